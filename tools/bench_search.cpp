@@ -3,6 +3,7 @@
 // exactly when a change alters the search.
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "bench_command.h"
 #include "engine/board.h"
@@ -64,7 +65,17 @@ int run(int argc, char** argv) {
         depth = static_cast<int>(value);
     }
 
+    engine::option_init();
     engine::engine_tables_init();
+    // The search's "info" lines are not wanted here, and its input poll must
+    // find nothing: an open pipe that nobody writes to.
+    int input[2];
+    engine::pipefd_e2a_1_stream = std::fopen("/dev/null", "w");
+    if (engine::pipefd_e2a_1_stream == nullptr || pipe(input) != 0) {
+        std::perror("bench");
+        return 1;
+    }
+    engine::pipefd_a2e_0_stream = fdopen(input[0], "r");
     engine::option_set("OwnBook", "false");
     engine::init();
 

@@ -107,7 +107,7 @@ void book_open(const char* file_name) {
     BookSize = static_cast<int>(length / EntrySize);
 }
 
-int book_move(const board_t* board) {
+int book_move(board_t* board) {
     if (BookFile == nullptr || BookSize == 0) return 0;
 
     book_entry_t entry;

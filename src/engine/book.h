@@ -16,7 +16,7 @@ void book_open(const char* file_name);
 // Closes the book (tests and re-opening only; the engine keeps it open).
 void book_close();
 // A legal move from the book for the position, or 0.
-int book_move(const board_t* board);
+int book_move(board_t* board);
 // Number of entries in the open book (0 without one).
 int book_size();
 

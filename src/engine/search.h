@@ -6,12 +6,12 @@
 
 #include "board.h"
 #include "list.h"
+#include "pv.h"
 #include "util.h"
 
 namespace engine {
 
 constexpr int DepthMax = 64;
-constexpr int HeightMax = 256;
 
 // The request, filled by "position" and "go".
 struct search_input_t {
@@ -44,7 +44,7 @@ struct search_best_t {
     int value;
     int bound; // 1 upper, 2 lower, 3 exact
     int depth;
-    uint16_t pv[HeightMax];
+    uint16_t pv[PvSize];
 };
 
 // The state of the current iteration.

@@ -64,7 +64,7 @@ static bool is_pawn_to_rank(int move, const board_t* board, int relative) {
 }
 
 // Mate-distance pruning; returns true with *value set when the node is decided.
-static bool mate_distance(const board_t* board, int* alpha, int* beta, int height, int* value) {
+static bool mate_distance(board_t* board, int* alpha, int* beta, int height, int* value) {
     int v = height - 29998;
     if (*alpha < v && board_is_mate(board)) v = height - ValueMate;
     if (*alpha < v) {
@@ -143,7 +143,7 @@ int search_full_root(list_t* list, board_t* board, int depth, bool full_window) 
     const bool single = board_is_check(board) && list->size == 1;
     int best = ValueNone;
     int alpha = -ValueMate;
-    uint16_t child_pv[HeightMax];
+    uint16_t child_pv[PvSize];
     undo_t undo[1];
 
     for (int i = 0; i < list->size; i++) {
@@ -248,7 +248,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     const bool in_check = attack->count > 0;
     const int me = board->turn;
 
-    uint16_t child_pv[HeightMax];
+    uint16_t child_pv[PvSize];
     undo_t undo[1];
     sort_t sort[1];
     int played_move[MaxPlayed];
@@ -312,7 +312,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     if (!cut_off) {
         // Internal iterative deepening finds a move to try first.
         if (depth >= 3 && node_type == NodePV && trans_move == MoveNone) {
-            uint16_t tmp_pv[HeightMax];
+            uint16_t tmp_pv[PvSize];
             int v = full_search(board, alpha, beta, depth - 2, height, tmp_pv, NodePV);
             if (v <= alpha) v = full_search(board, -ValueMate, beta, depth - 2, height, tmp_pv, NodePV);
             trans_move = tmp_pv[0];
@@ -453,7 +453,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     sort_t sort[1];
     sort_init_qs(sort, board, attack, d >= CheckDepth);
 
-    uint16_t child_pv[HeightMax];
+    uint16_t child_pv[PvSize];
     undo_t undo[1];
     int move;
     while ((move = sort_next_qs(sort)) != MoveNone) {
