@@ -46,7 +46,7 @@ void trans_init(trans* tt) {
     trans_clear(tt);
 }
 
-uint64_t trans_byte_size(int megabytes) {
+uint64_t trans_byte_size(int64_t megabytes) {
     // Values beyond the advertised range are held to it; 0..3 fall back to the default.
     if (megabytes < 4) megabytes = 16;
     if (megabytes > 1024) megabytes = 1024;
@@ -57,7 +57,8 @@ uint64_t trans_byte_size(int megabytes) {
 }
 
 void trans_alloc(trans* tt) {
-    const uint64_t positions = trans_byte_size(option_get_int("Hash")) / sizeof(entry_t);
+    // The text as set, not the value held to the advertised range: 0 to 3 mean the default size.
+    const uint64_t positions = trans_byte_size(my_atoll(option_get_string("Hash"))) / sizeof(entry_t);
     tt->size = static_cast<uint32_t>(positions + (ClusterSize - 1));
     tt->mask = static_cast<uint32_t>(positions - 1);
     tt->table = static_cast<entry_t*>(my_malloc(static_cast<size_t>(tt->size) * sizeof(entry_t)));

@@ -56,6 +56,6 @@ bool trans_retrieve(trans* tt, uint64_t key, int* move, int* min_depth, int* max
 void trans_stats(const trans* tt);
 
 // Number of bytes trans_alloc takes for a "Hash" value in megabytes.
-uint64_t trans_byte_size(int megabytes);
+uint64_t trans_byte_size(int64_t megabytes);
 
 } // namespace engine
