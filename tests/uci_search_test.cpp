@@ -1,0 +1,198 @@
+// The engine's search through the UCI protocol: held answers under "go
+// infinite" and "go ponder", "stop" and "ponderhit", the null move when there
+// is nothing to play, clock handling and the engine's own book.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/board.h"
+#include "engine/fen.h"
+#include "engine/protocol.h"
+#include "support/process.h"
+
+using zz_test::Process;
+
+namespace {
+
+// Generous: the machine may be loaded and the build sanitized.
+constexpr double Answer = 60.0;
+// How long to watch for an answer that must not come. Waiting longer can
+// never make such a test fail wrongly; it only makes it slower.
+constexpr double Quiet = 1.0;
+
+class UciSearch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(engine.write_line("uci"));
+        ASSERT_TRUE(engine.read_until("uciok", Answer)) << "no handshake";
+    }
+    void TearDown() override {
+        engine.write_line("quit");
+        EXPECT_EQ(engine.wait(Answer), 0);
+    }
+
+    void send(const std::string& line) { ASSERT_TRUE(engine.write_line(line)) << line; }
+
+    // The "bestmove" line, or "" if none comes in time.
+    std::string best_move(double timeout = Answer) {
+        auto lines = engine.read_until("bestmove", timeout);
+        if (!lines) return "";
+        seen.insert(seen.end(), lines->begin(), lines->end());
+        return lines->back();
+    }
+
+    void expect_no_answer() {
+        auto lines = engine.read_until("bestmove", Quiet);
+        EXPECT_FALSE(lines) << "answered too early: " << (lines ? lines->back() : "");
+        seen.insert(seen.end(), engine.lines_read().begin(), engine.lines_read().end());
+    }
+
+    // The time the engine reports in its closing statistics line, in ms; -1 if none.
+    long closing_time() const {
+        static const std::regex stats(R"(info time (\d+) nodes \d+ nps \d+ cpuload \d+)");
+        long time = -1;
+        std::smatch m;
+        for (const std::string& line : seen)
+            if (std::regex_match(line, m, stats)) time = std::stol(m[1]);
+        return time;
+    }
+
+    Process engine{{"--uci"}};
+    std::vector<std::string> seen;
+};
+
+const std::regex MoveAndPonder(R"(bestmove [a-h][1-8][a-h][1-8][qrbn]? ponder [a-h][1-8][a-h][1-8][qrbn]?)");
+// A search of one ply may have no reply to suggest.
+const std::regex MoveMaybePonder(
+    R"(bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder [a-h][1-8][a-h][1-8][qrbn]?)?)");
+
+TEST_F(UciSearch, InfiniteAnswersOnlyAfterStop) {
+    send("setoption name OwnBook value false");
+    send("position startpos moves e2e4 e7e5");
+    send("go infinite");
+    expect_no_answer();
+    // Commands are still served while the search runs.
+    send("isready");
+    EXPECT_TRUE(engine.read_until("readyok", Answer));
+    send("stop");
+    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+}
+
+TEST_F(UciSearch, SingleMoveUnderInfiniteIsHeldUntilStop) {
+    // Ka8-a7 is forced; the short search ends by itself but must not answer.
+    send("position fen k7/2K5/8/8/8/8/8/1R6 b - - 0 1");
+    send("go infinite");
+    expect_no_answer();
+    for (const std::string& line : seen) EXPECT_EQ(line.find("info depth 5"), std::string::npos) << line;
+    send("stop");
+    EXPECT_EQ(best_move(), "bestmove a8a7 ponder b1a1");
+}
+
+TEST_F(UciSearch, PonderhitTurnsPonderingIntoATimedSearch) {
+    send("setoption name OwnBook value false");
+    send("position startpos moves d2d4");
+    send("go ponder wtime 3000 btime 3000");
+    expect_no_answer();
+    send("ponderhit");
+    // Black's 3 seconds now count: the answer comes by itself.
+    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+
+    // A ponder search told to stop answers too.
+    send("position startpos moves d2d4 d7d5");
+    send("go ponder wtime 3000 btime 3000");
+    expect_no_answer();
+    send("stop");
+    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+}
+
+TEST_F(UciSearch, NothingToPlayAnswersTheNullMove) {
+    const char* positions[] = {
+        "position fen R6k/6pp/8/8/8/8/8/K7 b - - 0 1", // mated
+        "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", // stalemate
+    };
+    for (const char* position : positions) {
+        send(position);
+        send("go depth 5");
+        EXPECT_EQ(best_move(), "bestmove 0000") << position;
+        send("go wtime 1000 btime 1000");
+        EXPECT_EQ(best_move(), "bestmove 0000") << position;
+    }
+    // After a real search with a ponder move, the null answer carries no stale ponder move.
+    send("position startpos");
+    send("go depth 3");
+    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+    send(positions[0]);
+    send("go infinite");
+    expect_no_answer();
+    send("stop");
+    EXPECT_EQ(best_move(), "bestmove 0000");
+}
+
+TEST_F(UciSearch, ShortClocksAnswerWithinTheirTime) {
+    send("setoption name OwnBook value false");
+    const char* clocks[] = {"wtime 1000 btime 1000", "wtime 300 btime 300", "wtime 1 btime 1",
+                            "wtime 0 btime 0", "wtime 1500 btime 1500 winc 0 binc 0 movestogo 1"};
+    for (const char* clock : clocks) {
+        seen.clear();
+        send("position startpos moves g1f3 d7d5 c2c4");
+        send(std::string("go ") + clock);
+        EXPECT_TRUE(std::regex_match(best_move(), MoveMaybePonder)) << clock;
+        const long time = closing_time();
+        EXPECT_GE(time, 0) << clock;
+        EXPECT_LT(time, 1000) << clock;
+    }
+}
+
+TEST_F(UciSearch, MovetimeIsMillisecondsNotZero) {
+    send("setoption name OwnBook value false");
+    send("position startpos");
+    send("go movetime 500");
+    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+    // The search used its half second: it did not stop after the first iteration.
+    EXPECT_GE(closing_time(), 500);
+    bool deeper = false;
+    for (const std::string& line : seen) deeper = deeper || line.rfind("info depth 3", 0) == 0;
+    EXPECT_TRUE(deeper);
+}
+
+TEST_F(UciSearch, OwnBookAnswersAtOnceButNotWhenPondering) {
+    const std::string path = ::testing::TempDir() + "uci_search_book.bin";
+    // The start position's key from the engine's own model, and e2e4 in book coding.
+    engine::engine_tables_init();
+    engine::board_t start;
+    engine::board_from_fen(&start, engine::StartFen);
+    const uint64_t key = start.key;
+    unsigned char entry[16] = {};
+    for (int i = 0; i < 8; i++) entry[i] = static_cast<unsigned char>(key >> (56 - 8 * i));
+    entry[8] = static_cast<unsigned char>(((12 << 6) | 28) >> 8);
+    entry[9] = static_cast<unsigned char>((12 << 6) | 28);
+    entry[11] = 1;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(entry, 1, 16, file), 16u);
+    std::fclose(file);
+
+    send("setoption name BookFile value " + path);
+    send("isready");
+    ASSERT_TRUE(engine.read_until("readyok", Answer));
+    send("position startpos");
+    send("go wtime 60000 btime 60000");
+    EXPECT_EQ(best_move(), "bestmove e2e4");
+    bool book_line = false;
+    for (const std::string& line : seen)
+        book_line = book_line || line == "info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv e2e4";
+    EXPECT_TRUE(book_line);
+
+    // Pondering and infinite analysis search instead.
+    send("go infinite");
+    expect_no_answer();
+    send("stop");
+    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+    std::remove(path.c_str());
+}
+
+} // namespace
