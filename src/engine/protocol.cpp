@@ -38,7 +38,9 @@ static bool Delay = false;     // the search has ended; its answer waits for "st
 static void tables_alloc() {}
 
 // Sets the position to search from a FEN.
-static void position_set(const char* fen) { (void)fen; }
+static void position_set(const char* fen) {
+    (void)fen;
+}
 
 // Plays one move in coordinate notation on the position to search; false if
 // the text is not a move, which ends the move list.
@@ -48,19 +50,25 @@ static bool position_play(const char* move) {
 }
 
 // Whether Black is to move in the position to search.
-static bool position_black_to_move() { return false; }
+static bool position_black_to_move() {
+    return false;
+}
 
 // Resets the search request and the search state.
 static void search_request_clear() {}
 
 // Writes the limits of a "go" into the search request.
-static void search_request_fill(const go_limits_t& limits) { (void)limits; }
+static void search_request_fill(const go_limits_t& limits) {
+    (void)limits;
+}
 
 // Runs the search of the request, then brings its final statistics up to date.
 static void search_run() {}
 
 // Whether the running search has been told to stop.
-static bool search_stopping() { return false; }
+static bool search_stopping() {
+    return false;
+}
 
 // "stop" during a search: leave at the next periodic check.
 static void search_stop() {}
@@ -75,13 +83,19 @@ static void trans_clear_table() {}
 static void trans_resize_table() {}
 
 // "hashon" / "hashoff": whether the search uses the transposition table.
-static void trans_use(bool on) { (void)on; }
+static void trans_use(bool on) {
+    (void)on;
+}
 
 // The statistics line of the finished search and the table's fill line.
-static void send_search_stats() { send("info time 0 nodes 0 nps 0 cpuload 0"); }
+static void send_search_stats() {
+    send("info time 0 nodes 0 nps 0 cpuload 0");
+}
 
 // The answer of the finished search: "bestmove" with its ponder move if any.
-static void send_best_move_line() { send("bestmove 0000"); }
+static void send_best_move_line() {
+    send("bestmove 0000");
+}
 
 // ---------------------------------------------------------------------------
 
@@ -281,8 +295,7 @@ static void setoption_command(const char* line) {
     value += 6;
 
     if (!option_set(option_name, value)) return;
-    if (Init && my_string_equal(option_name, "Hash") && my_atoll(value) >= 4)
-        trans_resize_table();
+    if (Init && my_string_equal(option_name, "Hash") && my_atoll(value) >= 4) trans_resize_table();
 }
 
 static bool starts_with(const char* line, const char* word) {
