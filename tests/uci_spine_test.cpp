@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -302,4 +303,40 @@ TEST(ProgramConsole, WithoutUciSaysConsoleIsMissing) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], Version);
     EXPECT_NE(out[1].find("not available"), std::string::npos);
+}
+
+// The engine ends the process from its own thread right after its last lines;
+// none of them may be lost, whether "quit" or the end of input ends it. Many
+// short sessions side by side make a lost line or a hang show up.
+TEST(ProgramUci, LastLinesSurviveTheEndOfTheProcess) {
+    constexpr int Rounds = 6, Parallel = 8;
+    const std::vector<std::string> expected = [] {
+        std::vector<std::string> lines = {Version};
+        std::vector<std::string> handshake = expected_handshake(DefaultOptions);
+        lines.insert(lines.end(), handshake.begin(), handshake.end());
+        lines.push_back("readyok");
+        return lines;
+    }();
+    for (int round = 0; round < Rounds; round++) {
+        std::vector<std::unique_ptr<Process>> sessions;
+        for (int i = 0; i < Parallel; i++) {
+            sessions.push_back(std::make_unique<Process>(std::vector<std::string>{"--uci"}));
+            Process& p = *sessions.back();
+            // Half end with "quit", half with the end of input.
+            EXPECT_TRUE(p.write(i % 2 == 0 ? "uci\nisready\nquit\n" : "uci\nisready\n"));
+            p.close_input();
+        }
+        for (int i = 0; i < Parallel; i++) {
+            SCOPED_TRACE("round " + std::to_string(round) + " session " + std::to_string(i));
+            Process& p = *sessions[static_cast<size_t>(i)];
+            EXPECT_EQ(p.read_all(60.0), expected);
+            EXPECT_EQ(p.wait(60.0), 0);
+            EXPECT_EQ(p.error_output(), "");
+        }
+    }
+    // Input closed before anything was sent.
+    Process p({"--uci"});
+    p.close_input();
+    EXPECT_EQ(p.read_all(), std::vector<std::string>{Version});
+    EXPECT_EQ(p.wait(), 0);
 }
