@@ -340,3 +340,44 @@ TEST(ProgramUci, LastLinesSurviveTheEndOfTheProcess) {
     EXPECT_EQ(p.read_all(), std::vector<std::string>{Version});
     EXPECT_EQ(p.wait(), 0);
 }
+
+// "go infinite" and "go ponder" never answer by themselves; meanwhile the
+// engine answers "isready" and ignores commands that would change its game.
+TEST(ProgramUci, InfiniteAndPonderHoldTheAnswer) {
+    auto has_bestmove = [](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
+            if (line.rfind("bestmove", 0) == 0) return true;
+        return false;
+    };
+    struct Case {
+        const char* go;
+        const char* release;
+    };
+    for (const Case& c :
+         {Case{"go infinite", "stop"}, Case{"go ponder wtime 1000 btime 1000", "ponderhit"},
+          Case{"go ponder", "stop"}}) {
+        SCOPED_TRACE(std::string(c.go) + " / " + c.release);
+        UciSession s;
+        ASSERT_TRUE(s.p.write_line("position startpos"));
+        ASSERT_TRUE(s.p.write_line(c.go));
+        ASSERT_TRUE(s.p.write_line("setoption name Hash value 32"));
+        ASSERT_TRUE(s.p.write_line("go depth 1"));
+        ASSERT_TRUE(s.p.write_line("isready"));
+        auto before = s.p.read_until("readyok");
+        ASSERT_TRUE(before.has_value());
+        EXPECT_FALSE(has_bestmove(*before));
+        ASSERT_TRUE(s.p.write_line(c.release));
+        auto after = s.p.read_until("bestmove");
+        ASSERT_TRUE(after.has_value());
+        // Exactly one answer: the ignored "go depth 1" gives none of its own.
+        ASSERT_TRUE(s.p.write_line("isready"));
+        auto rest = s.p.read_until("readyok");
+        ASSERT_TRUE(rest.has_value());
+        EXPECT_FALSE(has_bestmove(*rest));
+        std::vector<std::string> lines = s.handshake();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[2], DefaultOptions[0]);
+        ASSERT_TRUE(s.p.write_line("quit"));
+        EXPECT_EQ(s.p.wait(), 0);
+    }
+}
