@@ -42,8 +42,10 @@ const struct option long_options[] = {
 };
 
 void cmd_version() {
-    if (flags & XBOARD) std::printf("Chess\n");
-    else std::printf("%s %s\n", ProgramName, ProgramVersion);
+    if (flags & XBOARD)
+        std::printf("Chess\n");
+    else
+        std::printf("%s %s\n", ProgramName, ProgramVersion);
 }
 
 void cmd_usage() {

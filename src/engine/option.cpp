@@ -65,7 +65,9 @@ bool option_set(const char* name, const char* value) {
     return true;
 }
 
-const char* option_get_string(const char* name) { return option_get(name)->value; }
+const char* option_get_string(const char* name) {
+    return option_get(name)->value;
+}
 
 int option_get_int(const char* name) {
     const option_t* opt = option_get(name);

@@ -351,8 +351,7 @@ static void setoption_command(const char* line) {
     value += 6;
 
     if (!option_set(option_name, value)) return;
-    if (Init && my_string_equal(option_name, "Hash") && my_atoll(value) >= 4)
-        trans_resize_table();
+    if (Init && my_string_equal(option_name, "Hash") && my_atoll(value) >= 4) trans_resize_table();
 }
 
 static bool starts_with(const char* line, const char* word) {

@@ -54,7 +54,9 @@ char* my_strdup(const char* text) {
     return copy;
 }
 
-void my_free(void* address) { std::free(address); }
+void my_free(void* address) {
+    std::free(address);
+}
 
 void my_string_set(const char** slot, const char* text) {
     // Copy first: text may be the string that is being replaced.
@@ -72,9 +74,13 @@ bool my_string_equal(const char* a, const char* b) {
     }
 }
 
-int64_t my_atoll(const char* text) { return std::strtoll(text, nullptr, 10); }
+int64_t my_atoll(const char* text) {
+    return std::strtoll(text, nullptr, 10);
+}
 
-void my_random_init() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
+void my_random_init() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
 
 int my_random(int n) {
     if (n <= 0) return 0;

@@ -48,8 +48,8 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
     // A child that stops reading must not kill the test through SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::string program = options.program.empty() ? std::string(ZZ_BUILD_DIR "/zeruzariz")
-                                                   : options.program;
+    std::string program =
+        options.program.empty() ? std::string(ZZ_BUILD_DIR "/zeruzariz") : options.program;
     std::vector<std::string> argv_text;
     argv_text.push_back(program);
     argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -112,7 +112,9 @@ bool Process::write(const std::string& bytes) {
     return true;
 }
 
-bool Process::write_line(const std::string& line) { return write(line + "\n"); }
+bool Process::write_line(const std::string& line) {
+    return write(line + "\n");
+}
 
 void Process::close_input() {
     if (in_ >= 0) close(in_);

@@ -12,9 +12,9 @@ namespace zz_test {
 
 // Where and how the child runs.
 struct ProcessOptions {
-    std::string program;              // default: ZZ_BUILD_DIR "/zeruzariz"
-    std::string cwd;                  // default: the test's own working directory
-    std::vector<std::string> env;     // "NAME=value" entries added to (or replacing) the environment
+    std::string program;          // default: ZZ_BUILD_DIR "/zeruzariz"
+    std::string cwd;              // default: the test's own working directory
+    std::vector<std::string> env; // "NAME=value" entries added to (or replacing) the environment
 };
 
 class Process {
