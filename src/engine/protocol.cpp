@@ -3,6 +3,9 @@
 
 #include "attack.h"
 #include "book.h"
+#include "eval.h"
+#include "material.h"
+#include "pst.h"
 #include "hash.h"
 #include "pawn.h"
 #include "piece.h"
@@ -53,6 +56,12 @@ static bool Delay = false;     // the search has ended; its answer waits for "st
 static void tables_alloc() {
     if (option_get_bool("OwnBook")) book_open(option_get_string("BookFile"));
     trans_alloc(&Trans);
+    pawn_init();
+    pawn_alloc();
+    material_init();
+    material_alloc();
+    pst_init();
+    eval_init();
 }
 
 // Sets the position to search from a FEN.

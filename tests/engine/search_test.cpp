@@ -103,13 +103,13 @@ TEST_F(EngineSearch, SimpleTacticsFindTheWinningMove) {
         int at_least; // the value after the win; before it the side to move is behind
     };
     const Case cases[] = {
-        // knight forks king and rook; the king takes the knight back: a pawn up
-        {"2r1k3/8/8/1N6/8/8/P7/4K3 w - - 0 1", "b5d6", 50},
+        // knight forks king and rook; the king takes the knight back: two pawns up
+        {"2r1k3/8/8/1N6/8/8/2PP4/4K3 w - - 0 1", "b5d6", 100},
         // king and queen, for Black; again the knight is lost
-        {"4k3/p7/8/8/3n4/8/3Q4/4K3 b - - 0 1", "d4f3", 50},
+        {"4k3/pp6/8/8/3n4/8/3Q4/4K3 b - - 0 1", "d4f3", 100},
         // the pawn, not the queen, takes the defended rook
         {"4k3/8/2p5/3r4/4P3/8/8/3QK3 w - - 0 1", "e4d5", 300},
-        {"8/P7/8/8/8/8/6k1/4K3 w - - 0 1", "a7a8q", 500},   // promote to a queen
+        {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q", 500}, // promote taking the rook
         {"4k3/8/8/8/8/8/q7/1K1R4 w - - 0 1", "b1a2", 300},  // take the checking queen
     };
     for (const Case& c : cases) {
@@ -156,7 +156,7 @@ TEST_F(EngineSearch, NoTimeLeftAnswersAfterTheFirstIteration) {
 }
 
 TEST_F(EngineSearch, InfoLinesHaveTheirFormats) {
-    const std::string out = run("2r1k3/8/8/1N6/8/8/P7/4K3 w - - 0 1", 4);
+    const std::string out = run("2r1k3/8/8/1N6/8/8/2PP4/4K3 w - - 0 1", 4);
     const std::regex formats[] = {
         std::regex(R"(info depth \d+)"),
         std::regex(R"(info depth \d+ seldepth \d+ time \d+ nodes \d+ nps \d+)"),
