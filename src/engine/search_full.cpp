@@ -251,7 +251,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     uint16_t child_pv[PvSize];
     undo_t undo[1];
     sort_t sort[1];
-    int played_move[MaxPlayed];
+    uint16_t played_move[MaxPlayed];
     int played = 0;
     int best = ValueNone;
     int best_move = MoveNone;

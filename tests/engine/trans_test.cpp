@@ -12,7 +12,7 @@ using namespace engine;
 
 namespace {
 
-class TransTest : public ::testing::Test {
+class EngineTrans : public ::testing::Test {
   protected:
     void SetUp() override {
         engine_test_setup();
@@ -30,7 +30,7 @@ class TransTest : public ::testing::Test {
     trans tt;
 };
 
-TEST(TransSize, EntriesFollowHashOption) {
+TEST(EngineTransSize, EntriesFollowHashOption) {
     engine_test_setup();
     struct Case {
         const char* hash;
@@ -54,7 +54,7 @@ TEST(TransSize, EntriesFollowHashOption) {
     EXPECT_EQ(trans_byte_size(5000), uint64_t(1) << 30);
 }
 
-TEST_F(TransTest, EmptyTableMissesAndBoundlessMoveIsKept) {
+TEST_F(EngineTrans, EmptyTableMissesAndBoundlessMoveIsKept) {
     int move = 7, min_depth = 7, max_depth = 7, min_value = 7, max_value = 7;
     EXPECT_FALSE(trans_retrieve(&tt, 0x123456789ABCDEF0ULL, &move, &min_depth, &max_depth,
                                 &min_value, &max_value));
@@ -70,7 +70,7 @@ TEST_F(TransTest, EmptyTableMissesAndBoundlessMoveIsKept) {
     EXPECT_EQ(max_value, 30000);
 }
 
-TEST_F(TransTest, DeeperBoundsWinAndEqualDepthOverwrites) {
+TEST_F(EngineTrans, DeeperBoundsWinAndEqualDepthOverwrites) {
     const uint64_t key = 0x1111222233334444ULL;
     int move, min_depth, max_depth, min_value, max_value;
 
@@ -95,7 +95,7 @@ TEST_F(TransTest, DeeperBoundsWinAndEqualDepthOverwrites) {
     EXPECT_EQ(max_value, 120);
 }
 
-TEST_F(TransTest, ReplacesShallowestCurrentEntryThenOldestDate) {
+TEST_F(EngineTrans, ReplacesShallowestCurrentEntryThenOldestDate) {
     const uint32_t cluster = 0x100;
     const int depths[4] = {10, 3, 3, 7};
     for (int i = 0; i < 4; i++)
@@ -125,7 +125,7 @@ TEST_F(TransTest, ReplacesShallowestCurrentEntryThenOldestDate) {
             << lock;
 }
 
-TEST_F(TransTest, DateWrapsAfterSixteenSearches) {
+TEST_F(EngineTrans, DateWrapsAfterSixteenSearches) {
     const uint32_t cluster = 0x2000;
     for (int i = 0; i < 4; i++)
         trans_store(&tt, key_in_cluster(cluster, 1 + i), 0, 20 - i, 0, 30000);
@@ -140,7 +140,7 @@ TEST_F(TransTest, DateWrapsAfterSixteenSearches) {
                                &min_value, &max_value));
 }
 
-TEST_F(TransTest, UsedCountsOnlyClaimsUnderTheCurrentDate) {
+TEST_F(EngineTrans, UsedCountsOnlyClaimsUnderTheCurrentDate) {
     // Right after a clear every entry carries the table's date: no claim counts.
     trans_store(&tt, 0x1000000010ULL, 1, 1, 0, 30000);
     EXPECT_EQ(tt.used, 0);
@@ -161,7 +161,7 @@ TEST_F(TransTest, UsedCountsOnlyClaimsUnderTheCurrentDate) {
                                 &max_value));
 }
 
-TEST_F(TransTest, MateScoresSurviveAChangeOfHeight) {
+TEST_F(EngineTrans, MateScoresSurviveAChangeOfHeight) {
     // A mate found 3 plies below a node at height 4 is stored relative to the node and
     // read back as the same distance from a node at height 8.
     struct Case {
@@ -183,6 +183,36 @@ TEST_F(TransTest, MateScoresSurviveAChangeOfHeight) {
         EXPECT_EQ(value_from_trans(min_value, c.read_height), c.expected) << c.value;
         lock++;
     }
+}
+
+TEST_F(EngineTrans, FillReportCountsTheCurrentSearchOnly) {
+    trans_inc_date(&tt);
+    engine_capture_begin();
+    trans_stats(&tt);
+    EXPECT_EQ(engine_capture_end(), "info hashfull 0\n");
+
+    // 1000 positions in 1000 different clusters: 1000 / 262147 entries.
+    for (uint32_t i = 0; i < 1000; i++) trans_store(&tt, key_in_cluster(i * 8, i + 1), 0, 1, 0, 30000);
+    engine_capture_begin();
+    trans_stats(&tt);
+    EXPECT_EQ(engine_capture_end(), "info hashfull 4\n");
+
+    // Four positions for every cluster start claim every entry, the last three too,
+    // and the figure stops at 1000.
+    for (int round = 0; round < 2; round++)
+        for (uint32_t c = 0; c <= tt.mask; c++)
+            for (uint32_t lock = 1; lock <= 4; lock++)
+                trans_store(&tt, key_in_cluster(c, 0x10000 * lock + c), 0, 2, 0, 30000);
+    EXPECT_EQ(tt.used, static_cast<int>(tt.size));
+    engine_capture_begin();
+    trans_stats(&tt);
+    EXPECT_EQ(engine_capture_end(), "info hashfull 1000\n");
+
+    // A new search starts from 0 again.
+    trans_inc_date(&tt);
+    engine_capture_begin();
+    trans_stats(&tt);
+    EXPECT_EQ(engine_capture_end(), "info hashfull 0\n");
 }
 
 } // namespace
