@@ -1,0 +1,18 @@
+// Entry of the protocol adapter: start-up, configuration, then the command loop.
+#pragma once
+
+#include <pthread.h>
+
+namespace adapter {
+
+// The start handshake with the program's main thread.
+extern pthread_mutex_t adapter_init_mutex;
+extern pthread_cond_t adapter_init_cond;
+
+// The hash size last given to the engine, in megabytes.
+extern int HashSize;
+
+// The adapter thread's whole life; does not return.
+int main_adapter(int argc, char* argv[]);
+
+} // namespace adapter

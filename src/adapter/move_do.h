@@ -1,0 +1,11 @@
+// Playing a move on the adapter's board, with every field and the key kept up to date.
+#pragma once
+
+#include "board.h"
+
+namespace adapter {
+
+// Plays a legal move; nothing can be taken back (callers keep copies).
+void move_do(board_t* board, int move);
+
+} // namespace adapter
