@@ -183,8 +183,8 @@ TEST_F(UciSearch, OwnBookAnswersAtOnceButNotWhenPondering) {
     send("go wtime 60000 btime 60000");
     EXPECT_EQ(best_move(), "bestmove e2e4");
     bool book_line = false;
-    for (const std::string& line : seen)
-        book_line = book_line || line == "info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv e2e4";
+    const std::regex book(R"(info depth 1 seldepth 0 score cp 1 time \d+ nodes 0 pv e2e4)");
+    for (const std::string& line : seen) book_line = book_line || std::regex_match(line, book);
     EXPECT_TRUE(book_line);
 
     // Pondering and infinite analysis search instead.

@@ -207,7 +207,10 @@ TEST_F(EngineSearch, BookMoveIsAnsweredWithoutSearching) {
     EXPECT_EQ(str(SearchBest.move), "e2e4");
     EXPECT_EQ(SearchBest.pv[1], MoveNone);
     EXPECT_EQ(SearchCurrent.node_count, 0);
-    EXPECT_EQ(out, "info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv e2e4\n");
+    // The time is whatever the look-up took; on a loaded machine it may not be 0.
+    EXPECT_TRUE(std::regex_match(
+        out, std::regex("info depth 1 seldepth 0 score cp 1 time \\d+ nodes 0 pv e2e4\n")))
+        << out;
 }
 
 TEST_F(EngineSearch, SameSearchTwiceGivesTheSameTree) {
