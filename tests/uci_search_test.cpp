@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,65 @@
 using zz_test::Process;
 
 namespace {
+
+// Word-by-word pattern match: "%d" an integer, "%m" a coordinate move, "%m+"
+// one or more moves to the end, "a|b" either word, a trailing "?" an optional word.
+bool word_is_move(const std::string& w) {
+    if (w.size() != 4 && w.size() != 5) return false;
+    if (w[0] < 'a' || w[0] > 'h' || w[1] < '1' || w[1] > '8') return false;
+    if (w[2] < 'a' || w[2] > 'h' || w[3] < '1' || w[3] > '8') return false;
+    return w.size() == 4 || std::string("qrbn").find(w[4]) != std::string::npos;
+}
+
+bool word_matches(const std::string& word, const std::string& pattern) {
+    if (pattern == "%d") {
+        size_t i = word.size() > 1 && word[0] == '-' ? 1 : 0;
+        if (i == word.size()) return false;
+        for (; i < word.size(); i++)
+            if (word[i] < '0' || word[i] > '9') return false;
+        return true;
+    }
+    if (pattern == "%m") return word_is_move(word);
+    size_t start = 0;
+    while (true) {
+        const size_t bar = pattern.find('|', start);
+        if (pattern.substr(start, bar - start) == word) return true;
+        if (bar == std::string::npos) return false;
+        start = bar + 1;
+    }
+}
+
+bool matches_from(const std::vector<std::string>& words, size_t w,
+                  const std::vector<std::string>& pattern, size_t p) {
+    if (p == pattern.size()) return w == words.size();
+    std::string token = pattern[p];
+    if (token == "%m+") {
+        if (w == words.size()) return false;
+        for (; w < words.size(); w++)
+            if (!word_is_move(words[w])) return false;
+        return p + 1 == pattern.size();
+    }
+    const bool optional = token.size() > 1 && token.back() == '?';
+    if (optional) token.pop_back();
+    if (w < words.size() && word_matches(words[w], token) && matches_from(words, w + 1, pattern, p + 1))
+        return true;
+    return optional && matches_from(words, w, pattern, p + 1);
+}
+
+std::vector<std::string> split_words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) words.push_back(word);
+    return words;
+}
+
+bool matches(const std::string& line, const std::string& pattern) {
+    if (line.find("  ") != std::string::npos || line.empty() || line.front() == ' ' ||
+        line.back() == ' ')
+        return false;
+    return matches_from(split_words(line), 0, split_words(pattern), 0);
+}
 
 // Generous: the machine may be loaded and the build sanitized.
 constexpr double Answer = 60.0;
@@ -53,11 +112,10 @@ class UciSearch : public ::testing::Test {
 
     // The time the engine reports in its closing statistics line, in ms; -1 if none.
     long closing_time() const {
-        static const std::regex stats(R"(info time (\d+) nodes \d+ nps \d+ cpuload \d+)");
         long time = -1;
-        std::smatch m;
         for (const std::string& line : seen)
-            if (std::regex_match(line, m, stats)) time = std::stol(m[1]);
+            if (matches(line, "info time %d nodes %d nps %d cpuload %d"))
+                time = std::stol(split_words(line)[2]);
         return time;
     }
 
@@ -65,10 +123,11 @@ class UciSearch : public ::testing::Test {
     std::vector<std::string> seen;
 };
 
-const std::regex MoveAndPonder(R"(bestmove [a-h][1-8][a-h][1-8][qrbn]? ponder [a-h][1-8][a-h][1-8][qrbn]?)");
+const char* const MoveAndPonder = "bestmove %m ponder %m";
 // A search of one ply may have no reply to suggest.
-const std::regex MoveMaybePonder(
-    R"(bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder [a-h][1-8][a-h][1-8][qrbn]?)?)");
+bool move_maybe_ponder(const std::string& line) {
+    return matches(line, "bestmove %m") || matches(line, "bestmove %m ponder %m");
+}
 
 TEST_F(UciSearch, InfiniteAnswersOnlyAfterStop) {
     send("setoption name OwnBook value false");
@@ -79,7 +138,7 @@ TEST_F(UciSearch, InfiniteAnswersOnlyAfterStop) {
     send("isready");
     EXPECT_TRUE(engine.read_until("readyok", Answer));
     send("stop");
-    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
 }
 
 TEST_F(UciSearch, SingleMoveUnderInfiniteIsHeldUntilStop) {
@@ -99,14 +158,14 @@ TEST_F(UciSearch, PonderhitTurnsPonderingIntoATimedSearch) {
     expect_no_answer();
     send("ponderhit");
     // Black's 3 seconds now count: the answer comes by itself.
-    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
 
     // A ponder search told to stop answers too.
     send("position startpos moves d2d4 d7d5");
     send("go ponder wtime 3000 btime 3000");
     expect_no_answer();
     send("stop");
-    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
 }
 
 TEST_F(UciSearch, NothingToPlayAnswersTheNullMove) {
@@ -124,7 +183,7 @@ TEST_F(UciSearch, NothingToPlayAnswersTheNullMove) {
     // After a real search with a ponder move, the null answer carries no stale ponder move.
     send("position startpos");
     send("go depth 3");
-    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
     send(positions[0]);
     send("go infinite");
     expect_no_answer();
@@ -140,7 +199,7 @@ TEST_F(UciSearch, ShortClocksAnswerWithinTheirTime) {
         seen.clear();
         send("position startpos moves g1f3 d7d5 c2c4");
         send(std::string("go ") + clock);
-        EXPECT_TRUE(std::regex_match(best_move(), MoveMaybePonder)) << clock;
+        EXPECT_TRUE(move_maybe_ponder(best_move())) << clock;
         const long time = closing_time();
         EXPECT_GE(time, 0) << clock;
         EXPECT_LT(time, 1000) << clock;
@@ -151,7 +210,7 @@ TEST_F(UciSearch, MovetimeIsMillisecondsNotZero) {
     send("setoption name OwnBook value false");
     send("position startpos");
     send("go movetime 500");
-    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
     // The search used its half second: it did not stop after the first iteration.
     EXPECT_GE(closing_time(), 500);
     bool deeper = false;
@@ -183,15 +242,16 @@ TEST_F(UciSearch, OwnBookAnswersAtOnceButNotWhenPondering) {
     send("go wtime 60000 btime 60000");
     EXPECT_EQ(best_move(), "bestmove e2e4");
     bool book_line = false;
-    const std::regex book(R"(info depth 1 seldepth 0 score cp 1 time \d+ nodes 0 pv e2e4)");
-    for (const std::string& line : seen) book_line = book_line || std::regex_match(line, book);
+    for (const std::string& line : seen)
+        book_line = book_line ||
+                    matches(line, "info depth 1 seldepth 0 score cp 1 time %d nodes 0 pv e2e4");
     EXPECT_TRUE(book_line);
 
     // Pondering and infinite analysis search instead.
     send("go infinite");
     expect_no_answer();
     send("stop");
-    EXPECT_TRUE(std::regex_match(best_move(), MoveAndPonder));
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
     std::remove(path.c_str());
 }
 

@@ -131,11 +131,13 @@ TEST_F(EngineSort, StaleTableMoveAndCaptureKillerAreNotRepeated) {
 }
 
 TEST_F(EngineSort, KillerFromAnotherPositionIsSkipped) {
+    // A killer recorded in another position at the same height: b2-b4 from the start.
+    set(StartFen);
+    good_move(mv("b2b4"), &board, 1, 6);
     set(Middle);
-    const int killer = move_make(B2, B4); // no pawn on b2 here
     const int quiet = mv("g1e2");
     good_move(quiet, &board, 1, 6);
-    good_move(killer, &board, 1, 6);
+    ASSERT_EQ(sort_killer(6, 1), move_make(B2, B4));
     const std::vector<int> moves = order(6, MoveNone);
     expect_all_legal_once(moves);
     EXPECT_EQ(str(moves[0]), "e4d5");
