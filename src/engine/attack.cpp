@@ -1,4 +1,6 @@
 // Attack tables by cell difference, and the attack, pin and check questions built on them.
+#include <initializer_list>
+
 #include "attack.h"
 
 #include "square.h"
@@ -88,7 +90,8 @@ void attack_init() {
             const int from = SquareFrom64[from64];
             for (const int* p = KnightInc; *p != 0; ++p) {
                 const int to = from + *p;
-                if (square_is_ok(to) && distance(to, king) == 1) add_delta(KnightCode, king - from, *p);
+                if (square_is_ok(to) && distance(to, king) == 1)
+                    add_delta(KnightCode, king - from, *p);
             }
             add_slider_deltas(BishopCode, BishopInc, king, from);
             add_slider_deltas(RookCode, RookInc, king, from);

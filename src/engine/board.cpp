@@ -55,6 +55,12 @@ bool board_try_init_list(board_t* board) {
     if (board->turn != White && board->turn != Black) return false;
     if (board->halfmove_clock < 0) return false;
 
+    // Slots past the ends stay zero, so that equal positions are equal records.
+    for (auto& list : board->piece_list)
+        for (int& sq : list) sq = 0;
+    for (auto& list : board->pawn_list)
+        for (int& sq : list) sq = 0;
+
     for (int colour = White; colour <= Black; ++colour) {
         int* list = board->piece_list[colour];
         int n = 0;
@@ -101,7 +107,8 @@ bool board_try_init_list(board_t* board) {
             ++m;
             board->total_count++;
             board->kind_count[PieceTo12[piece]]++;
-            board->pawn_file_bits[colour][square_file(sq)] |= 1 << (square_rank_for(sq, colour) - Rank1);
+            board->pawn_file_bits[colour][square_file(sq)] |=
+                1 << (square_rank_for(sq, colour) - Rank1);
         }
         pawns[m] = 0;
         board->pawn_count[colour] = m;
@@ -132,7 +139,9 @@ void board_init_list(board_t* board) {
     if (!board_try_init_list(board)) my_fatal("board_init_list(): illegal position\n");
 }
 
-void board_copy(board_t* dst, const board_t* src) { std::memcpy(dst, src, sizeof(board_t)); }
+void board_copy(board_t* dst, const board_t* src) {
+    std::memcpy(dst, src, sizeof(board_t));
+}
 
 bool board_is_ok(const board_t* board) {
     if (board->turn != White && board->turn != Black) return false;
@@ -151,8 +160,10 @@ bool board_is_ok(const board_t* board) {
         if (!piece_is_ok(piece)) return false;
         const int colour = piece_colour(piece);
         const int index = board->list_index[sq];
-        const int* list = piece_is_pawn(piece) ? board->pawn_list[colour] : board->piece_list[colour];
-        const int size = piece_is_pawn(piece) ? board->pawn_count[colour] : board->piece_count[colour];
+        const int* list =
+            piece_is_pawn(piece) ? board->pawn_list[colour] : board->piece_list[colour];
+        const int size =
+            piece_is_pawn(piece) ? board->pawn_count[colour] : board->piece_count[colour];
         if (index < 0 || index >= size || list[index] != sq) return false;
         ++total;
         kinds[PieceTo12[piece]]++;
@@ -167,7 +178,8 @@ bool board_is_ok(const board_t* board) {
         if (n < 1 || n > 16 || list[n] != 0) return false;
         if (board->square[list[0]] != (KingFlag | colour_flag(colour))) return false;
         for (int i = 0; i < n; ++i) {
-            if (!colour_is(board->square[list[i]], colour) || piece_is_pawn(board->square[list[i]])) return false;
+            if (!colour_is(board->square[list[i]], colour) || piece_is_pawn(board->square[list[i]]))
+                return false;
             if (i > 0 && board->square[list[i]] > board->square[list[i - 1]]) return false;
         }
         const int* pawns = board->pawn_list[colour];
@@ -182,7 +194,8 @@ bool board_is_ok(const board_t* board) {
             if (bits[f] != board->pawn_file_bits[colour][f]) return false;
     }
 
-    if (board->opening != board_opening(board) || board->endgame != board_endgame(board)) return false;
+    if (board->opening != board_opening(board) || board->endgame != board_endgame(board))
+        return false;
     if (board->key != hash_key(board) || board->pawn_key != hash_pawn_key(board) ||
         board->material_key != hash_material_key(board))
         return false;
@@ -226,7 +239,9 @@ bool board_is_repetition(board_t* board) {
 }
 
 void board_trim_stack(board_t* board) {
-    const int keep = std::min({board->halfmove_clock, RepetitionReach, board->stack_size});
+    // Keep the reach whatever the clock says now: a null move zeroes the clock, and
+    // unmaking it brings the old clock back.
+    const int keep = std::min(RepetitionReach, board->stack_size);
     const int drop = board->stack_size - keep;
     if (drop <= 0) return;
     std::memmove(board->key_stack, board->key_stack + drop, keep * sizeof board->key_stack[0]);

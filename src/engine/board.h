@@ -21,22 +21,24 @@ constexpr int FlagsBlackQueenCastle = 1 << 3;
 
 // A plain value: owns no memory and is copied as a whole.
 struct board_t {
-    int square[SquareNb];        // piece code of every cell, Edge off the playing area
-    int list_index[SquareNb];    // index of the cell's piece in its list, -1 elsewhere
-    int piece_list[ColourNb][32]; // non-pawn pieces, king first, then by decreasing code; ended by 0
+    int square[SquareNb];     // piece code of every cell, Edge off the playing area
+    int list_index[SquareNb]; // index of the cell's piece in its list, -1 elsewhere
+    int piece_list[ColourNb]
+                  [32]; // non-pawn pieces, king first, then by decreasing code; ended by 0
     int piece_count[ColourNb];
     int pawn_list[ColourNb][16]; // ended by 0
     int pawn_count[ColourNb];
-    int total_count;             // pieces and pawns of both colours
-    int kind_count[PieceNb];     // by piece12
-    int pawn_file_bits[ColourNb][16]; // by file: bit k for a pawn on relative rank k (0 = own first)
-    int turn;                    // side to move, -1 in a cleared board
+    int total_count;         // pieces and pawns of both colours
+    int kind_count[PieceNb]; // by piece12
+    int pawn_file_bits[ColourNb]
+                      [16]; // by file: bit k for a pawn on relative rank k (0 = own first)
+    int turn;               // side to move, -1 in a cleared board
     int castle_flags;
-    int ep_square;               // cell passed over by a double step that can be taken, else 0
+    int ep_square; // cell passed over by a double step that can be taken, else 0
     int halfmove_clock;
     int stack_size;
-    int recapture_square;        // cell of the last move's capture or promotion, else 0
-    int opening;                 // piece-square sums, White's view
+    int recapture_square; // cell of the last move's capture or promotion, else 0
+    int opening;          // piece-square sums, White's view
     int endgame;
     uint64_t key;
     uint64_t pawn_key;
@@ -67,6 +69,8 @@ bool board_is_repetition(board_t* board);
 void board_trim_stack(board_t* board);
 
 // The king's cell of a colour.
-inline int king_square(const board_t* board, int colour) { return board->piece_list[colour][0]; }
+inline int king_square(const board_t* board, int colour) {
+    return board->piece_list[colour][0];
+}
 
 } // namespace engine

@@ -17,8 +17,10 @@ void hash_init() {
 uint64_t hash_key(const board_t* board) {
     uint64_t key = 0;
     for (int colour = White; colour <= Black; ++colour) {
-        for (const int* p = board->piece_list[colour]; *p != 0; ++p) key ^= hash_piece_key(board->square[*p], *p);
-        for (const int* p = board->pawn_list[colour]; *p != 0; ++p) key ^= hash_piece_key(board->square[*p], *p);
+        for (const int* p = board->piece_list[colour]; *p != 0; ++p)
+            key ^= hash_piece_key(board->square[*p], *p);
+        for (const int* p = board->pawn_list[colour]; *p != 0; ++p)
+            key ^= hash_piece_key(board->square[*p], *p);
     }
     key ^= hash_castle_key(board->castle_flags);
     if (board->ep_square != SquareNone) key ^= hash_ep_key(board->ep_square);
@@ -29,14 +31,16 @@ uint64_t hash_key(const board_t* board) {
 uint64_t hash_pawn_key(const board_t* board) {
     uint64_t key = 0;
     for (int colour = White; colour <= Black; ++colour)
-        for (const int* p = board->pawn_list[colour]; *p != 0; ++p) key ^= hash_piece_key(board->square[*p], *p);
+        for (const int* p = board->pawn_list[colour]; *p != 0; ++p)
+            key ^= hash_piece_key(board->square[*p], *p);
     return key;
 }
 
 uint64_t hash_material_key(const board_t* board) {
     uint64_t key = 0;
     for (int piece12 = 0; piece12 < PieceNb; ++piece12)
-        for (int count = 0; count < board->kind_count[piece12]; ++count) key ^= hash_material_entry(piece12, count);
+        for (int count = 0; count < board->kind_count[piece12]; ++count)
+            key ^= hash_material_entry(piece12, count);
     return key;
 }
 

@@ -33,7 +33,8 @@ void list_filter(list_t* list, board_t* board, bool (*test)(int move, board_t* b
 }
 
 void list_note(list_t* list) {
-    for (int i = 0; i < list->size; ++i) list->value[i] = static_cast<int16_t>(-move_order(list->move[i]));
+    for (int i = 0; i < list->size; ++i)
+        list->value[i] = static_cast<int16_t>(-move_order(list->move[i]));
 }
 
 void list_sort(list_t* list) {

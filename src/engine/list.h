@@ -15,8 +15,12 @@ struct list_t {
     int16_t value[ListSize];
 };
 
-inline void list_clear(list_t* list) { list->size = 0; }
-inline void list_add(list_t* list, int move) { list->move[list->size++] = static_cast<uint16_t>(move); }
+inline void list_clear(list_t* list) {
+    list->size = 0;
+}
+inline void list_add(list_t* list, int move) {
+    list->move[list->size++] = static_cast<uint16_t>(move);
+}
 inline void list_add_value(list_t* list, int move, int value) {
     list->move[list->size] = static_cast<uint16_t>(move);
     list->value[list->size++] = static_cast<int16_t>(value);

@@ -1,5 +1,7 @@
 // Checking moves: the test whether a move checks, and the quiet checks that the
 // quiescence search tries.
+#include <initializer_list>
+
 #include "move_check.h"
 
 #include "attack.h"
@@ -30,7 +32,8 @@ void add_discovered_moves(list_t* list, const board_t* board, int from, int king
         }
     } else if (piece_is_slider(piece)) {
         for (const int* p = PieceInc[piece]; *p != 0; ++p)
-            for (int to = from + *p; board->square[to] == Empty; to += *p) list_add(list, move_make(from, to));
+            for (int to = from + *p; board->square[to] == Empty; to += *p)
+                list_add(list, move_make(from, to));
     } else {
         for (const int* p = PieceInc[piece]; *p != 0; ++p) {
             const int to = from + *p;
@@ -73,7 +76,8 @@ void gen_quiet_checks(list_t* list, board_t* board) {
         if (sq == king) candidates[candidate_count++] = blocker;
     }
 
-    for (int i = 0; i < candidate_count; ++i) add_discovered_moves(list, board, candidates[i], king);
+    for (int i = 0; i < candidate_count; ++i)
+        add_discovered_moves(list, board, candidates[i], king);
 
     for (const int* p = board->piece_list[me] + 1; *p != 0; ++p) {
         const int from = *p;
@@ -135,7 +139,8 @@ bool move_is_check(int move, board_t* board) {
     const int to = move_to(move);
     const int piece = board->square[from];
     if (pseudo_attack(piece, king - to) && line_is_empty(board, to, king)) return true;
-    return is_pinned(board, from, colour_opp(me)) && delta_inc_line(king - from) != delta_inc_line(king - to);
+    return is_pinned(board, from, colour_opp(me)) &&
+           delta_inc_line(king - from) != delta_inc_line(king - to);
 }
 
 } // namespace engine

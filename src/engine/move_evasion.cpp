@@ -1,5 +1,7 @@
 // Check evasions: king steps, then (single check only) captures of the checker
 // and interpositions on the checking line.
+#include <initializer_list>
+
 #include "move_evasion.h"
 
 #include "move.h"
@@ -73,7 +75,8 @@ bool gen_evasions(list_t* list, board_t* board, const attack_t* attack, bool leg
             const int move = move_make_flags(from, ep, MoveEnPassant);
             // Taking en passant also empties the taken pawn's cell, which may open a
             // line to the king: make the move to be sure.
-            if (!legal || pseudo_is_legal(move, board)) if (add_move(list, move, stop)) return true;
+            if (!legal || pseudo_is_legal(move, board))
+                if (add_move(list, move, stop)) return true;
         }
     }
 

@@ -1,5 +1,7 @@
 // Pseudo-legal move generation. Pieces come in list order (king, queens, rooks,
 // bishops, knights), then pawns; steps in the order of the step tables.
+#include <initializer_list>
+
 #include "move_gen.h"
 
 #include "attack.h"
@@ -32,7 +34,8 @@ inline void add_steps(list_t* list, const board_t* board, int from, const int in
 }
 
 template <Gen gen>
-inline void add_slides(list_t* list, const board_t* board, int from, const int inc[], int opp_flag) {
+inline void add_slides(list_t* list, const board_t* board, int from, const int inc[],
+                       int opp_flag) {
     for (const int* p = inc; *p != 0; ++p) {
         const int step = *p;
         int to = from + step;
@@ -45,8 +48,7 @@ inline void add_slides(list_t* list, const board_t* board, int from, const int i
     }
 }
 
-template <Gen gen>
-void gen_pieces(list_t* list, const board_t* board) {
+template <Gen gen> void gen_pieces(list_t* list, const board_t* board) {
     const int me = board->turn;
     const int opp_flag = colour_flag(colour_opp(me));
     for (const int* p = board->piece_list[me]; *p != 0; ++p) {
@@ -62,8 +64,7 @@ void gen_pieces(list_t* list, const board_t* board) {
     }
 }
 
-template <Gen gen>
-void gen_pawns(list_t* list, const board_t* board) {
+template <Gen gen> void gen_pawns(list_t* list, const board_t* board) {
     const int me = board->turn;
     const int opp_flag = colour_flag(colour_opp(me));
     const int inc = PawnMoveInc[me];
@@ -110,26 +111,30 @@ void add_en_passant_captures(list_t* list, const board_t* board) {
     const int me = board->turn;
     const int pawn = PawnMake[me];
     const int inc = PawnMoveInc[me];
-    if (board->square[to - inc + 1] == pawn) list_add(list, move_make_flags(to - inc + 1, to, MoveEnPassant));
-    if (board->square[to - inc - 1] == pawn) list_add(list, move_make_flags(to - inc - 1, to, MoveEnPassant));
+    if (board->square[to - inc + 1] == pawn)
+        list_add(list, move_make_flags(to - inc + 1, to, MoveEnPassant));
+    if (board->square[to - inc - 1] == pawn)
+        list_add(list, move_make_flags(to - inc - 1, to, MoveEnPassant));
 }
 
 void add_castle_moves(list_t* list, const board_t* board) {
     const int me = board->turn;
     const int flags = board->castle_flags;
     if (me == White) {
-        if ((flags & FlagsWhiteKingCastle) != 0 && board->square[F1] == Empty && board->square[G1] == Empty &&
-            !is_attacked(board, F1, Black))
+        if ((flags & FlagsWhiteKingCastle) != 0 && board->square[F1] == Empty &&
+            board->square[G1] == Empty && !is_attacked(board, F1, Black))
             list_add(list, move_make_flags(E1, G1, MoveCastle));
-        if ((flags & FlagsWhiteQueenCastle) != 0 && board->square[D1] == Empty && board->square[C1] == Empty &&
-            board->square[B1] == Empty && !is_attacked(board, D1, Black))
+        if ((flags & FlagsWhiteQueenCastle) != 0 && board->square[D1] == Empty &&
+            board->square[C1] == Empty && board->square[B1] == Empty &&
+            !is_attacked(board, D1, Black))
             list_add(list, move_make_flags(E1, C1, MoveCastle));
     } else {
-        if ((flags & FlagsBlackKingCastle) != 0 && board->square[F8] == Empty && board->square[G8] == Empty &&
-            !is_attacked(board, F8, White))
+        if ((flags & FlagsBlackKingCastle) != 0 && board->square[F8] == Empty &&
+            board->square[G8] == Empty && !is_attacked(board, F8, White))
             list_add(list, move_make_flags(E8, G8, MoveCastle));
-        if ((flags & FlagsBlackQueenCastle) != 0 && board->square[D8] == Empty && board->square[C8] == Empty &&
-            board->square[B8] == Empty && !is_attacked(board, D8, White))
+        if ((flags & FlagsBlackQueenCastle) != 0 && board->square[D8] == Empty &&
+            board->square[C8] == Empty && board->square[B8] == Empty &&
+            !is_attacked(board, D8, White))
             list_add(list, move_make_flags(E8, C8, MoveCastle));
     }
 }

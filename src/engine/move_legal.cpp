@@ -29,7 +29,8 @@ bool normal_is_pseudo(int move, const board_t* board, bool quiet) {
         if (target != Empty) return delta == inc - 1 || delta == inc + 1;
         if (delta == inc) return true;
         const int second = me == White ? Rank2 : Rank7;
-        return delta == 2 * inc && square_rank(from) == second && board->square[from + inc] == Empty;
+        return delta == 2 * inc && square_rank(from) == second &&
+               board->square[from + inc] == Empty;
     }
     return pseudo_attack(piece, delta) && line_is_empty(board, from, to);
 }
@@ -43,11 +44,15 @@ bool generated_is_pseudo(int move, const board_t* board) {
 } // namespace
 
 bool move_is_pseudo(int move, board_t* board) {
+    if (!move_is_ok(move)) return false;
+    // Promotion bits belong to promotions only; no generator makes such a move.
+    if (!move_is_promote(move) && (move & 0x3000) != 0) return false;
     if (!move_is_normal(move)) return generated_is_pseudo(move, board);
     return normal_is_pseudo(move, board, false);
 }
 
 bool quiet_is_pseudo(int move, board_t* board) {
+    if (!move_is_ok(move) || (move & 0x3000) != 0) return false;
     if (move_is_castle(move)) return generated_is_pseudo(move, board);
     if (!move_is_normal(move)) return false;
     return normal_is_pseudo(move, board, true);

@@ -29,9 +29,13 @@ void piece_init() {
     }
 }
 
-bool piece_is_ok(int piece) { return piece >= 0 && piece < 256 && PieceTo12[piece] >= 0; }
+bool piece_is_ok(int piece) {
+    return piece >= 0 && piece < 256 && PieceTo12[piece] >= 0;
+}
 
-int piece_to_char(int piece) { return PieceString[PieceTo12[piece]]; }
+int piece_to_char(int piece) {
+    return PieceString[PieceTo12[piece]];
+}
 
 int piece_from_char(int c) {
     const char* ptr = c != 0 ? std::strchr(PieceString, c) : nullptr;

@@ -88,24 +88,54 @@ extern int PieceTo12[256];
 extern int PieceOrder[256];
 extern const int* PieceInc[256];
 
-constexpr int colour_opp(int colour) { return colour ^ 1; }
-constexpr int colour_flag(int colour) { return 1 << colour; }
-constexpr bool colour_is_ok(int colour) { return colour == White || colour == Black; }
+constexpr int colour_opp(int colour) {
+    return colour ^ 1;
+}
+constexpr int colour_flag(int colour) {
+    return 1 << colour;
+}
+constexpr bool colour_is_ok(int colour) {
+    return colour == White || colour == Black;
+}
 
 // Piece tests on codes; none is true for Empty, and the colour tests are false for Edge.
-constexpr bool piece_is_white(int piece) { return (piece & WhiteFlag) != 0; }
-constexpr bool piece_is_black(int piece) { return (piece & BlackFlag) != 0; }
-constexpr bool colour_is(int piece, int colour) { return (piece & colour_flag(colour)) != 0; }
-constexpr int piece_colour(int piece) { return (piece & 3) - 1; } // for real pieces only
-constexpr bool piece_is_pawn(int piece) { return (piece & PawnFlags) != 0; }
-constexpr bool piece_is_knight(int piece) { return (piece & KnightFlag) != 0; }
-constexpr bool piece_is_bishop(int piece) { return (piece & QueenFlags) == BishopFlag; }
-constexpr bool piece_is_rook(int piece) { return (piece & QueenFlags) == RookFlag; }
-constexpr bool piece_is_queen(int piece) { return (piece & QueenFlags) == QueenFlags; }
-constexpr bool piece_is_king(int piece) { return (piece & KingFlag) != 0; }
-constexpr bool piece_is_slider(int piece) { return (piece & QueenFlags) != 0; }
+constexpr bool piece_is_white(int piece) {
+    return (piece & WhiteFlag) != 0;
+}
+constexpr bool piece_is_black(int piece) {
+    return (piece & BlackFlag) != 0;
+}
+constexpr bool colour_is(int piece, int colour) {
+    return (piece & colour_flag(colour)) != 0;
+}
+constexpr int piece_colour(int piece) {
+    return (piece & 3) - 1;
+} // for real pieces only
+constexpr bool piece_is_pawn(int piece) {
+    return (piece & PawnFlags) != 0;
+}
+constexpr bool piece_is_knight(int piece) {
+    return (piece & KnightFlag) != 0;
+}
+constexpr bool piece_is_bishop(int piece) {
+    return (piece & QueenFlags) == BishopFlag;
+}
+constexpr bool piece_is_rook(int piece) {
+    return (piece & QueenFlags) == RookFlag;
+}
+constexpr bool piece_is_queen(int piece) {
+    return (piece & QueenFlags) == QueenFlags;
+}
+constexpr bool piece_is_king(int piece) {
+    return (piece & KingFlag) != 0;
+}
+constexpr bool piece_is_slider(int piece) {
+    return (piece & QueenFlags) != 0;
+}
 // The other colour's pawn (5 <-> 10).
-constexpr int pawn_opp(int pawn) { return pawn ^ 15; }
+constexpr int pawn_opp(int pawn) {
+    return pawn ^ 15;
+}
 
 // Fills PieceTo12, PieceOrder and PieceInc; once at engine start.
 void piece_init();

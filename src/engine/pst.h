@@ -17,5 +17,7 @@ extern int16_t Pst[PieceNb][64][StageNb];
 
 // Reads the "Piece Activity", "King Safety" and "Pawn Structure" options and fills Pst.
 void pst_init();
+// Fills Pst from the three percentages directly (100 = the default table).
+void pst_init_percent(int piece_activity, int king_safety, int pawn_structure);
 
 } // namespace engine

@@ -11,7 +11,9 @@ namespace engine {
 constexpr int PvMoves = 256;
 constexpr int PvSize = PvMoves + 1;
 
-inline void pv_clear(uint16_t pv[]) { pv[0] = MoveNone; }
+inline void pv_clear(uint16_t pv[]) {
+    pv[0] = MoveNone;
+}
 int pv_length(const uint16_t pv[]);
 // Copies up to and including the terminator (at most PvMoves moves).
 void pv_copy(uint16_t dst[], const uint16_t src[]);

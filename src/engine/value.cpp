@@ -12,7 +12,8 @@ void value_init() {
     ValuePiece[Empty] = 0;
     ValuePiece[Edge] = 0;
     const int values[6] = {ValuePawn, ValueKnight, ValueBishop, ValueRook, ValueQueen, ValueKing};
-    for (int piece12 = 0; piece12 < PieceNb; ++piece12) ValuePiece[PieceFrom12[piece12]] = values[piece12 / 2];
+    for (int piece12 = 0; piece12 < PieceNb; ++piece12)
+        ValuePiece[PieceFrom12[piece12]] = values[piece12 / 2];
 }
 
 int value_to_trans(int value, int height) {

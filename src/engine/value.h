@@ -20,7 +20,9 @@ constexpr int ValueMateLimit = ValueMate - HeightMax;
 extern int ValuePiece[256];
 
 void value_init();
-constexpr bool value_is_mate(int value) { return value < -ValueMateLimit || value > ValueMateLimit; }
+constexpr bool value_is_mate(int value) {
+    return value < -ValueMateLimit || value > ValueMateLimit;
+}
 // A mate score relative to the node at ply height `height`, for the transposition table.
 int value_to_trans(int value, int height);
 // The inverse of value_to_trans.

@@ -15,6 +15,8 @@ void vector_init();
 inline int distance(int square_1, int square_2) {
     return Distance[square_2 - square_1 + DeltaOffset];
 }
-constexpr bool delta_is_ok(int delta) { return delta >= -DeltaOffset && delta <= DeltaOffset; }
+constexpr bool delta_is_ok(int delta) {
+    return delta >= -DeltaOffset && delta <= DeltaOffset;
+}
 
 } // namespace engine
