@@ -31,13 +31,14 @@ std::string flip_fen(const std::string& fen) {
     for (const std::string& rank : ranks) {
         if (!flipped.empty()) flipped += '/';
         for (char c : rank)
-            flipped += std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
+            flipped +=
+                std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
     }
 
     std::string rights;
     for (char want : std::string("KQkq")) {
         const char was = std::isupper(static_cast<unsigned char>(want)) ? std::tolower(want)
-                                                                          : std::toupper(want);
+                                                                        : std::toupper(want);
         if (castle.find(was) != std::string::npos) rights += want;
     }
     if (rights.empty()) rights = "-";
@@ -174,7 +175,7 @@ TEST(EngineEval, TrappedAndBlockedPiecePatterns) {
         {"4k3/8/8/8/1P6/b7/8/4K3 w - - 0 1", 50, 50, "black bishop a3 behind b4"},
         {"4k3/8/8/8/8/3N4/3P4/2B1K3 w - - 0 1", -50, 0, "c1 bishop behind a blocked d2"},
         {"4k3/8/8/8/8/4n3/4P3/4KB2 w - - 0 1", -50, 0, "f1 bishop behind a blocked e2"},
-        {"2b1k3/3p4/3N4/8/8/8/8/4K3 w - - 0 1", 50, 0, "c8 bishop behind a blocked d7"},
+        {"2b1k3/3p4/3B4/8/8/8/8/4K3 w - - 0 1", 50, 0, "c8 bishop behind a blocked d7"},
         {"4k3/8/8/8/8/8/8/5K1R w - - 0 1", -50, 0, "rook shut in by its king"},
         {"1kr5/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, "black rook c8 is free"},
         {"rk6/8/8/8/8/8/8/4K3 w - - 0 1", 50, 0, "black rook shut in on a8"},
@@ -214,8 +215,11 @@ TEST(EngineEval, PassedPawnsByFreedomAndKingDistance) {
         {"4n2k/8/8/3P4/8/8/8/K7 w - - 0 1", 28, 20 + 53, "front square lost to a knight: 120"},
         {"7k/8/8/3P4/8/8/8/K7 w - - 0 1", 28, 20 + 293, "outside the king's square: 920"},
         {"7k/8/8/3P4/8/8/8/K7 b - - 0 1", 28, 20 + 71, "king to move catches it: 180"},
-        // Escorted by its king against a bare king: 920 + 20 * 2 - 5 * 1 on the 7th.
-        {"8/2KP4/8/8/8/8/8/6k1 b - - 0 1", 70, 20 + 955, "escorted to the last rank"},
+        // Inside the king's square but escorted by its own king: 920 + 20 * 2 - 5 * 1
+        // on the 6th, quad(0, 955, 6th) = 574; opening quad(10, 70, 6th) = 46.
+        {"8/2K5/3P1k2/8/8/8/8/8 b - - 0 1", 46, 20 + 574, "escorted by its king"},
+        // Outside the square on the 7th: 920 + 20 * 7 - 5 * 1, the full bonus.
+        {"8/2KP4/8/8/8/8/8/6k1 b - - 0 1", 70, 20 + 1055, "unstoppable on the 7th"},
         // The same for Black, with the sign turned.
         {"k7/8/8/8/3p4/8/8/7K b - - 0 1", -28, -(20 + 293), "black outside the square"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0, "no passers"},
@@ -235,9 +239,10 @@ TEST(EngineEval, KingAttackAndShelter) {
         const board_t b = eval_test::board("6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1");
         EXPECT_EQ(shelter_square(&b, G1, White), 11);
         EXPECT_EQ(shelter_square(&b, G8, Black), 11);
-        // g-pawn on g3 (11 * 2), the h-file empty (36), an enemy pawn on h4 storming (10).
+        // g-pawn on g3 (11 * 2), the h-file empty (36), an enemy pawn on h4, its
+        // fifth rank, storming (30).
         const board_t c = eval_test::board("6k1/5pp1/8/8/7p/6P1/5P2/6K1 w - - 0 1");
-        EXPECT_EQ(shelter_square(&c, G1, White), 2 * 11 + 0 + 36 + 10);
+        EXPECT_EQ(shelter_square(&c, G1, White), 2 * 11 + 0 + 36 + 30);
     }
     {
         // No king danger without an enemy queen and a second piece: no king term.
@@ -272,6 +277,7 @@ struct ScaleCase {
 
 } // namespace
 
+// Scales as eval() applies them: the rules' result, never above the material's.
 TEST(EngineEval, DrawishMaterialLowersTheScales) {
     const ScaleCase cases[] = {
         {"8/PK6/8/8/8/8/8/6qk w - - 0 1", 1, 1, "a7 pawn holds the queen"},
@@ -280,13 +286,13 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         {"1k6/8/8/P7/P7/8/8/2B1K3 w - - 0 1", 0, 2, "rook pawns, wrong bishop"},
         {"k7/8/8/P7/P7/8/8/2B1K2n w - - 0 1", 1, 0, "king in front: the later rule wins"},
         {"4k3/8/8/4P3/8/8/8/3NK2n w - - 0 1", 1, 0, "knight pawn with the king in front"},
-        {"4b2k/8/8/2P5/8/8/8/4K3 w - - 0 1", 1, 1, "bishop guards the pawn's path"},
+        {"4b2k/8/8/2P5/8/8/8/4K3 w - - 0 1", 1, 0, "bishop guards the pawn's path"},
         {"4b3/3k4/8/2P5/8/8/8/4K3 w - - 0 1", 8, 0, "own king blocks the bishop"},
-        {"4k3/8/8/8/8/2n5/2P5/4K3 w - - 0 1", 1, 1, "knight on the pawn's path"},
+        {"4k3/8/8/8/8/2n5/2P5/4K3 w - - 0 1", 1, 0, "knight on the pawn's path"},
         {"2k4r/8/8/2P5/8/8/8/R3K3 w - - 0 1", 1, 1, "defender on the queening square"},
         {"r1k5/8/8/2P5/8/8/8/4K2R w - - 0 1", 16, 2, "defending rook on the short side"},
         {"k7/P7/8/8/8/8/8/4K1N1 w - - 0 1", 1, 1, "knight and rook pawn"},
-        {"4k3/3b4/8/2P5/8/8/8/2B1K3 w - - 0 1", 1, 1, "opposite bishops, path guarded"},
+        {"4k3/3b4/8/2P5/8/8/8/2B1K3 w - - 0 1", 1, 0, "opposite bishops, path guarded"},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.fen);

@@ -30,7 +30,8 @@ const MaterialCase MaterialCases[] = {
     {"4k3/4p3/8/8/8/8/8/4K3 w - - 0 1", MatKKP, MatFlagDraw, 0, 1, 2, 16, 256, -80, -90},
     {"4k3/8/8/8/8/8/4P3/2B1K3 w - - 0 1", MatKBPK, MatFlagDraw, 1, 0, 16, 2, 245, 405, 415},
     {"2b1k3/4p3/8/8/8/8/8/4K3 w - - 0 1", MatKKBP, MatFlagDraw, 0, 1, 2, 16, 245, -405, -415},
-    {"2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1", MatKBKB, MatFlagDraw | MatFlagSingleBishops, 0, 0, 0, 0, 235, 0, 0},
+    {"2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1", MatKBKB, MatFlagDraw | MatFlagSingleBishops, 0, 0, 0, 0,
+     235, 0, 0},
     {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", MatKBK, MatFlagDraw, 0, 0, 0, 2, 245, 325, 325},
     {"4k3/8/8/8/8/8/8/4KN2 b - - 0 1", MatKNK, MatFlagDraw, 0, 0, 0, 2, 245, 325, 325},
     {"1n2k3/8/8/8/8/8/8/4K3 w - - 0 1", MatKKN, MatFlagDraw, 0, 0, 2, 0, 245, -325, -325},
@@ -48,13 +49,14 @@ const MaterialCase MaterialCases[] = {
     {"4k3/8/8/8/8/8/4P3/1N2K3 w - - 0 1", MatKNPK, 0, 0, 0, 16, 2, 245, 405, 415},
     {"1n2k3/4p3/8/8/8/8/8/4K3 w - - 0 1", MatKKNP, 0, 0, 0, 2, 16, 245, -405, -415},
     // Single bishops each with pawns within two: the opposite-bishop flag.
-    {"2b1k3/3pp3/8/8/8/8/2PPPP2/2B1K3 w - - 0 1", MatNone, MatFlagSingleBishops, 3, 3, 16, 16,
-     235, 160, 180},
+    {"2b1k3/3pp3/8/8/8/8/2PPPP2/2B1K3 w - - 0 1", MatNone, MatFlagSingleBishops, 3, 3, 16, 16, 235,
+     160, 180},
     {"2b1k3/4p3/8/8/8/8/2PPPP2/2B1K3 w - - 0 1", MatNone, 0, 3, 3, 16, 4, 235, 240, 270},
     // A pawn against a rook that can be given for it.
     {"4k3/8/8/8/8/8/4P3/r3KB2 w - - 0 1", MatNone, 0, 3, 0, 4, 2, 224, -95, -85},
     {"4k3/8/8/8/8/8/4P3/1b2KB2 w - - 0 1", MatKBPKB, MatFlagSingleBishops, 3, 0, 4, 0, 235, 80, 90},
-    {"4k3/4p3/8/8/8/8/8/1b2KB2 w - - 0 1", MatKBKBP, MatFlagSingleBishops, 0, 3, 0, 4, 235, -80, -90},
+    {"4k3/4p3/8/8/8/8/8/1b2KB2 w - - 0 1", MatKBKBP, MatFlagSingleBishops, 0, 3, 0, 4, 235, -80,
+     -90},
     // Knight and pawn against a piece: the knight-pawn bit.
     {"1n2k3/8/8/8/8/8/4P3/1N2K3 w - - 0 1", MatNone, 0, 4, 0, 4, 0, 235, 80, 90},
     // Queens and other pieces: king danger for the side facing them.

@@ -10,7 +10,7 @@ using namespace engine;
 TEST(EnginePawn, BitTablesStayInsideTheirSetsAtTheEdges) {
     eval_test::setup();
     // Rows off the board hold no bits, and the "ranks ahead" sets stop at rank 8.
-    for (int x : {0, 3, 12, 15}) {
+    for (int x : {0, 12, 15}) {
         SCOPED_TRACE(x);
         EXPECT_EQ(BitEQ[x], 0);
         EXPECT_EQ(BitLT[x], 0);
@@ -18,9 +18,11 @@ TEST(EnginePawn, BitTablesStayInsideTheirSetsAtTheEdges) {
         EXPECT_EQ(BitRank2[x], 0);
         EXPECT_EQ(BitRank3[x], 0);
     }
-    EXPECT_EQ(BitRank3[Rank6], 0xE0);
-    EXPECT_EQ(BitRank3[Rank7], 0xC0);
-    EXPECT_EQ(BitRank2[Rank7], 0xC0);
+    EXPECT_EQ(BitRank1[3], 0x01); // the row below rank 1 still sees rank 1 ahead
+    EXPECT_EQ(BitRank3[Rank5], 0xE0);
+    EXPECT_EQ(BitRank3[Rank6], 0xC0);
+    EXPECT_EQ(BitRank3[Rank7], 0x80);
+    EXPECT_EQ(BitRank2[Rank7], 0x80);
     EXPECT_EQ(BitRank1[Rank8], 0);
     EXPECT_EQ(BitGT[Rank8], 0);
     EXPECT_EQ(BitGE[Rank1], 0xFF);

@@ -26,7 +26,7 @@ const SeeCase SeeCases[] = {
     {"3rk3/8/8/3r4/8/8/3R4/4K3 w - - 0 1", "d2d5", 0, "rook for rook"},
     {"3rk3/2P5/8/8/8/8/8/4K3 w - - 0 1", "c7d8q", 400, "capture-promotion taken by the king"},
     {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 900, "free promotion"},
-    {"1k6/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", -100, "promotion the king takes"},
+    {"8/Pk6/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", -100, "promotion the king takes"},
     {"4k3/8/8/8/8/4p3/3p4/4K3 w - - 0 1", "e1d2", -9900, "king takes a guarded pawn"},
     {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2", 100, "king takes a loose pawn"},
     {"4k3/8/8/3pP3/8/8/3r4/4K3 w - d6 0 1", "e5d6", 0, "en passant, rook behind the taken pawn"},
@@ -36,8 +36,7 @@ const SeeCase SeeCases[] = {
     {"4k3/5n2/8/4p3/3P4/2B5/8/4K3 w - - 0 1", "d4e5", 100, "bishop behind the pawn guards"},
     {"4k3/5n2/8/4p3/3P4/8/8/4K3 w - - 0 1", "d4e5", 0, "pawn for pawn"},
     // Sixteen men, fifteen of them guarding one square.
-    {"7k/8/3N1N2/2NpRBN1/3QNQ2/2NKRQN1/3N1N2/8 b - - 0 1", "d5e4", 225,
-     "fifteen defenders"},
+    {"7k/8/3N1N2/2NpRBN1/3QNQ2/2NKRQN1/3N1N2/8 b - - 0 1", "d5e4", 225, "fifteen defenders"},
 };
 
 } // namespace
