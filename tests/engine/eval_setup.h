@@ -60,7 +60,7 @@ inline engine::board_t board(const std::string& fen) {
 class OptionScope {
   public:
     OptionScope(const char* name, const char* value, void (*reinit)())
-        : name_(name), old_(engine::option_get_string(name)), reinit_(reinit) {
+        : name_(name), old_((setup(), engine::option_get_string(name))), reinit_(reinit) {
         engine::option_set(name_, value);
         reinit_();
     }
