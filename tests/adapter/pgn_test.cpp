@@ -35,7 +35,7 @@ struct Case {
     const char* expected;
 };
 
-TEST(PgnReader, AcceptedMovetext) {
+TEST(AdapterPgn, AcceptedMovetext) {
     const Case cases[] = {
         {"1. e4 e5 2. Nf3 {good} Nc6 (2... d6 3. d4) 3. Bb5 a6 1-0", "*|: e4 e5 Nf3 Nc6 Bb5 a6;"},
         {"1... e5 2. Nf3 *", "*|: e5 Nf3;"},
@@ -53,7 +53,7 @@ TEST(PgnReader, AcceptedMovetext) {
     for (const Case& c : cases) EXPECT_EQ(transcript(c.text), c.expected) << c.text;
 }
 
-TEST(PgnReader, TagsGiveResultAndFen) {
+TEST(AdapterPgn, TagsGiveResultAndFen) {
     const Case cases[] = {
         {"[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 *", "1-0|: e4;"},
         // The marker need not agree with the tag.
@@ -68,7 +68,7 @@ TEST(PgnReader, TagsGiveResultAndFen) {
     for (const Case& c : cases) EXPECT_EQ(transcript(c.text), c.expected) << c.text;
 }
 
-TEST(PgnReader, ErrorsNameTheirPlace) {
+TEST(AdapterPgn, ErrorsNameTheirPlace) {
     const std::string long_symbol(256, 'a');
     const std::string long_string(256, 's');
     const struct {
@@ -112,12 +112,12 @@ TEST(PgnReader, ErrorsNameTheirPlace) {
     }
 }
 
-TEST(PgnReader, MovesBeforeAnErrorAreReturned) {
+TEST(AdapterPgn, MovesBeforeAnErrorAreReturned) {
     EXPECT_EQ(transcript("1. e4 * 1. d4 d5 2. & *"),
               "*|: e4;*|: d4 d5 ERROR pgn_token_read(): lexical error at line 1, column 20\n");
 }
 
-TEST(PgnReader, MovePlaceAndRoomForTheMove) {
+TEST(AdapterPgn, MovePlaceAndRoomForTheMove) {
     book_test::ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     const std::string path = dir.write("games.pgn", "[Result \"1-0\"]\n1. e4\n  e8=Q+ *");
@@ -140,7 +140,7 @@ TEST(PgnReader, MovePlaceAndRoomForTheMove) {
     pgn_close(&pgn);
 }
 
-TEST(PgnReader, MissingFileIsReportedNotFatal) {
+TEST(AdapterPgn, MissingFileIsReportedNotFatal) {
     book_test::ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     const std::string path = dir.file("missing.pgn");

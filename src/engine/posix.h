@@ -1,0 +1,10 @@
+// The engine's view of its input descriptor.
+#pragma once
+
+namespace engine {
+
+// True if a line (or the end of input) is waiting on the engine's input pipe;
+// never blocks.
+bool input_available();
+
+} // namespace engine

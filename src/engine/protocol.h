@@ -1,0 +1,51 @@
+// The engine's UCI server: reads one command line at a time, keeps the
+// position to search, turns "go" into a search request and answers.
+#pragma once
+
+#include <cstdio>
+
+namespace engine {
+
+// Read stream on the engine's input pipe, write stream on its output pipe;
+// both unbuffered.
+extern FILE* pipefd_a2e_0_stream;
+extern FILE* pipefd_e2a_1_stream;
+
+// The arguments of one "go" line, times in seconds; -1 where not given.
+struct go_t {
+    double wtime, btime, winc, binc, movetime;
+    int movestogo, depth, mate;
+    bool infinite, ponder;
+};
+
+// The limits a "go" line asks of the search.
+struct go_limits_t {
+    bool infinite;
+    bool depth_is_limited;
+    int depth_limit;
+    bool time_is_limited;
+    double time_soft_limit; // seconds
+    double time_hard_limit; // seconds
+};
+
+// Resets the protocol state and the position, then serves commands for ever.
+[[noreturn]] void loop();
+// Reads and executes one command line; the end of input ends the process.
+void loop_step();
+// Executes every command waiting on the input; called by the search's periodic check.
+void event();
+
+// Formats one line and sends it, followed by a newline. Every line the engine
+// emits goes through it; a line too long for the buffer is cut.
+void send(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The closing lines of a search: statistics, then "bestmove".
+void send_best_move();
+
+// Parses the words after "go"; a keyword without its value is fatal. A given
+// negative time counts as 0.
+void parse_go(const char* args, go_t* go);
+// The search limits for the parsed "go" arguments, the side to move and the
+// "Ponder" option.
+go_limits_t go_limits(const go_t& go, bool black_to_move, bool ponder);
+
+} // namespace engine

@@ -1,0 +1,151 @@
+// The engine's toolbox.
+#include "util.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/resource.h>
+#include <sys/time.h>
+
+namespace engine {
+
+void my_fatal(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stderr, format, ap);
+    va_end(ap);
+    std::fflush(stderr);
+    std::exit(EXIT_FAILURE);
+}
+
+bool my_file_read_line(FILE* stream, char* buffer, int size) {
+    if (std::fgets(buffer, size, stream) == nullptr) {
+        if (std::feof(stream)) return false;
+        my_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
+    }
+    char* newline = std::strchr(buffer, '\n');
+    if (newline != nullptr) {
+        *newline = '\0';
+    } else if (!std::feof(stream)) {
+        // The line is longer than the buffer: keep its head and drop the rest,
+        // so that the tail is not taken for a command of its own.
+        int c;
+        while ((c = std::getc(stream)) != EOF && c != '\n') {
+        }
+        if (c == EOF && std::ferror(stream))
+            my_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
+    }
+    return true;
+}
+
+void* my_malloc(std::size_t size) {
+    void* address = std::malloc(size);
+    if (address == nullptr) my_fatal("my_malloc(): malloc(): %s\n", std::strerror(errno));
+    return address;
+}
+
+char* my_strdup(const char* text) {
+    std::size_t size = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(my_malloc(size));
+    std::memcpy(copy, text, size);
+    return copy;
+}
+
+void my_free(void* address) {
+    std::free(address);
+}
+
+void my_string_set(const char** slot, const char* text) {
+    // Copy first: text may be the string that is being replaced.
+    char* copy = my_strdup(text);
+    if (*slot != nullptr) my_free(const_cast<char*>(*slot));
+    *slot = copy;
+}
+
+bool my_string_equal(const char* a, const char* b) {
+    for (;; a++, b++) {
+        int ca = std::tolower(static_cast<unsigned char>(*a));
+        int cb = std::tolower(static_cast<unsigned char>(*b));
+        if (ca != cb) return false;
+        if (ca == '\0') return true;
+    }
+}
+
+int64_t my_atoll(const char* text) {
+    return std::strtoll(text, nullptr, 10);
+}
+
+void my_random_init() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+int my_random(int n) {
+    if (n <= 0) return 0;
+    double r = static_cast<double>(std::rand()) / 2147483648.0 * n;
+    int value = static_cast<int>(r);
+    return value < n ? value : n - 1;
+}
+
+double now_real() {
+    struct timeval tv;
+    if (gettimeofday(&tv, nullptr) == -1)
+        my_fatal("now_real(): gettimeofday(): %s\n", std::strerror(errno));
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+}
+
+double now_cpu() {
+    struct rusage ru;
+    if (getrusage(RUSAGE_SELF, &ru) == -1)
+        my_fatal("now_cpu(): getrusage(): %s\n", std::strerror(errno));
+    return static_cast<double>(ru.ru_utime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec) * 1e-6;
+}
+
+void my_timer_reset(my_timer_t* timer) {
+    timer->start_real = 0.0;
+    timer->start_cpu = 0.0;
+    timer->elapsed_real = 0.0;
+    timer->elapsed_cpu = 0.0;
+    timer->running = false;
+}
+
+void my_timer_start(my_timer_t* timer) {
+    timer->running = true;
+    timer->start_real = now_real();
+    timer->start_cpu = now_cpu();
+}
+
+void my_timer_stop(my_timer_t* timer) {
+    if (timer->running) {
+        timer->elapsed_real += now_real() - timer->start_real;
+        timer->elapsed_cpu += now_cpu() - timer->start_cpu;
+    }
+    timer->start_real = 0.0;
+    timer->start_cpu = 0.0;
+    timer->running = false;
+}
+
+double my_timer_elapsed_real(const my_timer_t* timer) {
+    double elapsed = timer->elapsed_real;
+    if (timer->running) elapsed += now_real() - timer->start_real;
+    return elapsed < 0.0 ? 0.0 : elapsed;
+}
+
+double my_timer_elapsed_cpu(const my_timer_t* timer) {
+    double elapsed = timer->elapsed_cpu;
+    if (timer->running) elapsed += now_cpu() - timer->start_cpu;
+    return elapsed < 0.0 ? 0.0 : elapsed;
+}
+
+double my_timer_cpu_usage(const my_timer_t* timer) {
+    double real = my_timer_elapsed_real(timer);
+    double cpu = my_timer_elapsed_cpu(timer);
+    if (real <= 0.0 || cpu <= 0.0) return 0.0;
+    double usage = cpu / real;
+    return usage > 1.0 ? 1.0 : usage;
+}
+
+} // namespace engine

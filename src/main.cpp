@@ -1,0 +1,295 @@
+// The program's entry: command line, version line, banner and usage text, and
+// the UCI mode, in which standard input and output are joined to the engine.
+#include "components.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <getopt.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+namespace {
+
+// Bits of the front end's state word that the command line sets.
+constexpr unsigned MANUAL = 0x0008;
+constexpr unsigned UCI = 0x0020;
+constexpr unsigned XBOARD = 0x0400;
+
+constexpr const char* ProgramName = "VESK Chess";
+constexpr const char* ProgramVersion = "6.0.1";
+
+// Front-end state that the command line fills in.
+unsigned flags = 0;
+const char* progname = "zeruzariz";
+FILE* ofp = nullptr;
+
+const struct option long_options[] = {
+    {"memory", required_argument, nullptr, 'M'},
+    {"version", no_argument, nullptr, 'v'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"silent", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"xboard", no_argument, nullptr, 'x'},
+    {"post", no_argument, nullptr, 'p'},
+    {"easy", no_argument, nullptr, 'e'},
+    {"manual", no_argument, nullptr, 'm'},
+    {"uci", no_argument, nullptr, 'u'},
+    {nullptr, 0, nullptr, 0},
+};
+
+void cmd_version() {
+    if (flags & XBOARD)
+        std::printf("Chess\n");
+    else
+        std::printf("%s %s\n", ProgramName, ProgramVersion);
+}
+
+void cmd_usage() {
+    std::printf("\n"
+                "Usage: %s [OPTION]...\n"
+                "\n"
+                "Play the game of chess\n"
+                "\n"
+                "Options:\n"
+                " -h, --help         display this help and exit\n"
+                " -v, --version      display version information and exit\n"
+                " -q, --quiet        make the program silent on startup\n"
+                "     --silent       same as -q\n"
+                "\n"
+                " -x, --xboard       start in engine mode\n"
+                " -p, --post         start up showing thinking\n"
+                " -e, --easy         disable thinking in opponents time\n"
+                " -m, --manual       enable manual mode\n"
+                " -u, --uci          enable UCI protocol (externally behave as UCI engine)\n"
+                " -M size, --memory=size   specify memory usage in MB for hashtable\n"
+                "\n"
+                " Options xboard and post are accepted without leading dashes\n"
+                " for backward compatibility.\n"
+                "\n"
+                " Moves are accepted either in standard algebraic notation (SAN) or\n"
+                " in coordinate algebraic notation.\n"
+                "\n"
+                " zeruzariz.ini allows setting config options. See info for details.\n"
+                " The file will be looked up in the current directory and, if not found\n"
+                " there, in the directory pointed to by environment variable\n"
+                " ZERUZARIZ_PKGDATADIR.\n"
+                "\n"
+                "\n",
+                progname);
+}
+
+void print_banner() {
+    std::printf("Copyright (C) 2026 the VESK Chess team.\n"
+                "VESK Chess is free software, released under the GNU General Public License.\n"
+                "You may change it and pass it on under the terms of that licence.\n"
+                "It comes with NO WARRANTY, to the extent permitted by law.\n");
+}
+
+// --- UCI mode: a byte pass-through between the standard streams and the engine.
+
+constexpr size_t BufferSize = 4096;
+char user_buffer[BufferSize];
+char engine_buffer[BufferSize];
+bool user_input_open = true;
+
+// Held while engine output is being copied, so that the copy at exit cannot
+// interleave with a copy in progress.
+pthread_mutex_t forward_mutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_t main_thread;
+
+// Writes all bytes, retrying after signals and short writes.
+bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+ssize_t read_retry(int fd, char* buffer, size_t size) {
+    ssize_t got;
+    do got = read(fd, buffer, size);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+// -1 on failure, 0 if not readable, 1 if readable.
+int poll_readable(int fd) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    struct timeval timeout = {0, 0};
+    int ready = select(fd + 1, &set, nullptr, nullptr, &timeout);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    return ready > 0 && FD_ISSET(fd, &set) ? 1 : 0;
+}
+
+void ForwardUserInputToEngine() {
+    if (!user_input_open) return;
+    int ready = poll_readable(STDIN_FILENO);
+    if (ready < 0) {
+        std::printf("Error reading user input.\n");
+        std::fflush(stdout);
+        return;
+    }
+    if (ready == 0) return;
+    std::memset(user_buffer, 0, sizeof user_buffer);
+    // The bytes go on exactly as read: the engine reads whole lines itself, so
+    // a line that arrives in pieces stays one line.
+    ssize_t got = read_retry(STDIN_FILENO, user_buffer, sizeof user_buffer);
+    if (got <= 0) {
+        // End of input (or a broken input): the engine sees the end of its own
+        // input and ends the process.
+        user_input_open = false;
+        close(pipefd_a2e[1]);
+        return;
+    }
+    if (!write_all(pipefd_a2e[1], user_buffer, static_cast<size_t>(got))) {
+        std::printf("Error sending message to engine.\n");
+        std::fflush(stdout);
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+void ForwardEngineOutputToUser() {
+    pthread_mutex_lock(&forward_mutex);
+    int ready = poll_readable(pipefd_e2a[0]);
+    if (ready < 0) {
+        pthread_mutex_unlock(&forward_mutex);
+        std::printf("Error reading engine input.\n");
+        std::fflush(stdout);
+        return;
+    }
+    if (ready > 0) {
+        std::memset(engine_buffer, 0, sizeof engine_buffer);
+        ssize_t got = read_retry(pipefd_e2a[0], engine_buffer, sizeof engine_buffer);
+        if (got > 0) write_all(STDOUT_FILENO, engine_buffer, static_cast<size_t>(got));
+    }
+    pthread_mutex_unlock(&forward_mutex);
+}
+
+// The engine ends the process from its own thread, right after its last
+// lines; copy what is still in the pipe so that none of them is lost.
+void flush_engine_output() {
+    if (pthread_equal(pthread_self(), main_thread)) return;
+    pthread_mutex_lock(&forward_mutex);
+    for (;;) {
+        if (poll_readable(pipefd_e2a[0]) <= 0) break;
+        ssize_t got = read_retry(pipefd_e2a[0], engine_buffer, sizeof engine_buffer);
+        if (got <= 0 || !write_all(STDOUT_FILENO, engine_buffer, static_cast<size_t>(got))) break;
+    }
+    pthread_mutex_unlock(&forward_mutex);
+}
+
+// Waits until standard input (while open) or the engine's output is readable,
+// so that the pass-through does not spin.
+void wait_for_input() {
+    fd_set set;
+    FD_ZERO(&set);
+    int top = pipefd_e2a[0];
+    FD_SET(pipefd_e2a[0], &set);
+    if (user_input_open) FD_SET(STDIN_FILENO, &set);
+    if (STDIN_FILENO > top) top = STDIN_FILENO;
+    select(top + 1, &set, nullptr, nullptr, nullptr);
+}
+
+[[noreturn]] void uci_main_loop() {
+    main_thread = pthread_self();
+    std::atexit(flush_engine_output);
+    InitEngine();
+    for (;;) {
+        wait_for_input();
+        ForwardUserInputToEngine();
+        ForwardEngineOutputToUser();
+    }
+}
+
+// --memory: a base-10 integer that fits an int, with nothing after it.
+bool parse_memory(const char* text, int* value) {
+    errno = 0;
+    char* end = nullptr;
+    long number = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0') return false;
+    if (number < INT_MIN || number > INT_MAX) return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    bool version = false, quiet = false, help = false, xboard = false, uci = false;
+    bool manual = false, post = false, easy = false;
+    int memory = 0;
+    bool memory_given = false;
+
+    progname = argv[0];
+
+    int c;
+    while ((c = getopt_long(argc, argv, "qehmpvxM:u", long_options, nullptr)) != -1) {
+        switch (c) {
+        case 'M':
+            if (!parse_memory(optarg, &memory)) {
+                std::printf("Memory out of Range or Invalid\n");
+                return 1;
+            }
+            memory_given = true;
+            break;
+        case 'v': version = true; break;
+        case 'q': quiet = true; break;
+        case 'h': help = true; break;
+        case 'x': xboard = true; break;
+        case 'p': post = true; break;
+        case 'e': easy = true; break;
+        case 'm': manual = true; break;
+        case 'u': uci = true; break;
+        default: help = true; break;
+        }
+    }
+    // The start-up commands of these options go to the adapter, which the
+    // console start-up creates; UCI mode has none.
+    (void)post;
+    (void)easy;
+    (void)memory;
+    (void)memory_given;
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    flags = 0;
+    ofp = stdout;
+
+    if (argc >= 2) {
+        // Bare words: "xboard" (and "post", which changes nothing) without dashes.
+        for (int i = 0; i < argc; i++)
+            if (std::strcmp(argv[i], "xboard") == 0) flags |= XBOARD;
+    }
+    if (xboard) flags |= XBOARD;
+    if (uci) flags |= UCI;
+    if (manual) flags |= MANUAL;
+
+    cmd_version();
+    if (version) return 0;
+    if (!(flags & XBOARD) && !quiet && !uci) print_banner();
+    if (help) {
+        cmd_usage();
+        return 1;
+    }
+
+    if (flags & UCI) {
+        // The version line must come before anything the engine says.
+        std::fflush(stdout);
+        uci_main_loop();
+    }
+
+    std::printf("The console front end is not available in this build; "
+                "start with --uci to use the engine.\n");
+    return 1;
+}

@@ -1,0 +1,305 @@
+// The program as a whole: command line, version and usage, and the UCI mode
+// through the real binary and its standard streams.
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using zz_test::Process;
+
+namespace {
+
+const std::string Version = "VESK Chess 6.0.1";
+
+// Option lines of a fresh engine, in table order.
+const std::vector<std::string> DefaultOptions = {
+    "option name Hash type spin default 16 min 4 max 1024",
+    "option name Ponder type check default false",
+    "option name OwnBook type check default true",
+    "option name BookFile type string default book_small.bin",
+    "option name NullMove Pruning type combo default Fail High var Always var Fail High var Never",
+    "option name NullMove Reduction type spin default 3 min 1 max 3",
+    "option name Verification Search type combo default Endgame var Always var Endgame var Never",
+    "option name Verification Reduction type spin default 5 min 1 max 6",
+    "option name History Pruning type check default true",
+    "option name History Threshold type spin default 60 min 0 max 100",
+    "option name Futility Pruning type check default false",
+    "option name Futility Margin type spin default 100 min 0 max 500",
+    "option name Delta Pruning type check default false",
+    "option name Delta Margin type spin default 50 min 0 max 500",
+    "option name Quiescence Check Plies type spin default 1 min 0 max 2",
+    "option name Material type spin default 100 min 0 max 400",
+    "option name Piece Activity type spin default 100 min 0 max 400",
+    "option name King Safety type spin default 100 min 0 max 400",
+    "option name Pawn Structure type spin default 100 min 0 max 400",
+    "option name Passed Pawns type spin default 100 min 0 max 400",
+};
+
+// Starts the program in UCI mode and checks the version line comes first.
+struct UciSession {
+    Process p{{"--uci"}};
+    UciSession() {
+        auto first = p.read_line();
+        EXPECT_EQ(first.value_or("<none>"), Version);
+    }
+    // The answer to "uci": everything up to "uciok".
+    std::vector<std::string> handshake() {
+        EXPECT_TRUE(p.write_line("uci"));
+        auto lines = p.read_until("uciok");
+        EXPECT_TRUE(lines.has_value()) << "no uciok";
+        return lines.value_or(std::vector<std::string>{});
+    }
+};
+
+std::vector<std::string> expected_handshake(const std::vector<std::string>& options) {
+    std::vector<std::string> lines = {"id name VESK Chess 6.0.1", "id author VESK Chess team"};
+    lines.insert(lines.end(), options.begin(), options.end());
+    lines.push_back("uciok");
+    return lines;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Command line
+
+struct CommandLineCase {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> first_lines; // exact head of standard output
+    bool usage;                           // the usage text follows
+};
+
+TEST(ProgramCommandLine, VersionHelpAndMemory) {
+    const std::vector<CommandLineCase> cases = {
+        {{"--version"}, 0, {Version}, false},
+        {{"-v"}, 0, {Version}, false},
+        {{"--help", "--version"}, 0, {Version}, false},
+        {{"--version", "xboard"}, 0, {"Chess"}, false},
+        {{"--xboard", "-v"}, 0, {"Chess"}, false},
+        {{"-v", "post"}, 0, {Version}, false},
+        {{"--memory=12x"}, 1, {"Memory out of Range or Invalid"}, false},
+        {{"-M", "abc", "--version"}, 1, {"Memory out of Range or Invalid"}, false},
+        {{"-M", ""}, 1, {"Memory out of Range or Invalid"}, false},
+        // Fits a long but not the int it is used as.
+        {{"--memory", "4294967312"}, 1, {"Memory out of Range or Invalid"}, false},
+        {{"--memory", "99999999999999999999999"}, 1, {"Memory out of Range or Invalid"}, false},
+        {{"--memory", "0", "-v"}, 0, {Version}, false},
+        {{"--memory=-5", "-v"}, 0, {Version}, false},
+        {{"--help"}, 1, {Version}, true},
+        {{"-q", "-h"}, 1, {Version, ""}, true},
+        {{"xboard", "--help"}, 1, {"Chess", ""}, true},
+        {{"--no-such-option"}, 1, {Version}, true},
+        {{"-M"}, 1, {Version}, true},
+    };
+    for (const CommandLineCase& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += " '" + a + "'";
+        SCOPED_TRACE("arguments:" + name);
+        Process p(c.args);
+        p.close_input();
+        std::vector<std::string> out = p.read_all();
+        EXPECT_EQ(p.wait(), c.status);
+        ASSERT_GE(out.size(), c.first_lines.size());
+        for (size_t i = 0; i < c.first_lines.size(); i++) EXPECT_EQ(out[i], c.first_lines[i]);
+        bool has_usage = false;
+        for (const std::string& line : out)
+            if (line.rfind("Usage: ", 0) == 0) has_usage = true;
+        EXPECT_EQ(has_usage, c.usage);
+        if (!c.usage) {
+            EXPECT_EQ(out.size(), c.first_lines.size());
+        }
+    }
+}
+
+TEST(ProgramCommandLine, HelpPrintsBannerThenUsage) {
+    Process p({"--help"});
+    p.close_input();
+    std::vector<std::string> out = p.read_all();
+    EXPECT_EQ(p.wait(), 1);
+    // Version, four banner lines, then the usage text starting with an empty line.
+    ASSERT_EQ(out.size(), 1u + 4u + 30u);
+    EXPECT_EQ(out[0], Version);
+    for (int i = 1; i <= 4; i++) EXPECT_FALSE(out[i].empty()) << "banner line " << i;
+    EXPECT_EQ(out[5], "");
+    EXPECT_EQ(out[6], "Usage: " ZZ_BUILD_DIR "/zeruzariz [OPTION]...");
+    EXPECT_EQ(out[8], "Play the game of chess");
+    EXPECT_EQ(out[11], " -h, --help         display this help and exit");
+    EXPECT_EQ(out[21], " -M size, --memory=size   specify memory usage in MB for hashtable");
+    EXPECT_EQ(out[32], " ZERUZARIZ_PKGDATADIR.");
+    EXPECT_EQ(out[33], "");
+    EXPECT_EQ(out[34], "");
+}
+
+TEST(ProgramCommandLine, QuietAndUciSuppressBanner) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-q", "--help"},
+                                               {"--silent", "--help"},
+                                               {"--uci", "--help"},
+                                               {"--xboard", "--help"}}) {
+        SCOPED_TRACE(args[0]);
+        Process p(args);
+        p.close_input();
+        std::vector<std::string> out = p.read_all();
+        EXPECT_EQ(p.wait(), 1);
+        ASSERT_GE(out.size(), 3u);
+        EXPECT_EQ(out[1], "");
+        EXPECT_EQ(out[2].rfind("Usage: ", 0), 0u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// UCI mode
+
+TEST(ProgramUci, HandshakeListsTwentyOptionsInOrder) {
+    UciSession s;
+    EXPECT_EQ(s.handshake(), expected_handshake(DefaultOptions));
+    ASSERT_TRUE(s.p.write_line("isready"));
+    EXPECT_EQ(s.p.read_line().value_or("<none>"), "readyok");
+    ASSERT_TRUE(s.p.write_line("quit"));
+    EXPECT_EQ(s.p.wait(), 0);
+    EXPECT_EQ(s.p.error_output(), "");
+}
+
+TEST(ProgramUci, SetOptionShowsAsNewDefault) {
+    UciSession s;
+    const char* lines[] = {
+        "setoption name Hash value 64",
+        "setoption name history threshold value 80", // case ignored, blanks in the name
+        "setoption name BookFile value my book.bin", // blanks in the value
+        "setoption name Ponder value true",
+        "setoption name No Such Option value 3",     // ignored
+        "setoption value 5 name Material",           // value before name: ignored
+        "setoption name Material",                   // no value: ignored
+        "setoption name Futility Margin value 9999", // stored as given
+    };
+    for (const char* line : lines) ASSERT_TRUE(s.p.write_line(line));
+    std::vector<std::string> options = DefaultOptions;
+    options[0] = "option name Hash type spin default 64 min 4 max 1024";
+    options[1] = "option name Ponder type check default true";
+    options[3] = "option name BookFile type string default my book.bin";
+    options[9] = "option name History Threshold type spin default 80 min 0 max 100";
+    options[11] = "option name Futility Margin type spin default 9999 min 0 max 500";
+    EXPECT_EQ(s.handshake(), expected_handshake(options));
+}
+
+TEST(ProgramUci, QuitAndEndOfInputEndWithStatusZero) {
+    {
+        UciSession s;
+        ASSERT_TRUE(s.p.write_line("isready"));
+        ASSERT_TRUE(s.p.write_line("quit"));
+        EXPECT_EQ(s.p.read_line().value_or("<none>"), "readyok");
+        EXPECT_EQ(s.p.wait(), 0);
+    }
+    {
+        UciSession s;
+        s.handshake();
+        s.p.close_input();
+        EXPECT_EQ(s.p.wait(), 0);
+    }
+    {
+        // Lines sent just before the end of input are still answered.
+        UciSession s;
+        ASSERT_TRUE(s.p.write("uci\nisready\n"));
+        s.p.close_input();
+        std::vector<std::string> out = s.p.read_all();
+        EXPECT_EQ(s.p.wait(), 0);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), "readyok");
+        EXPECT_EQ(out.size(), 2u + 20u + 1u + 1u);
+    }
+}
+
+TEST(ProgramUci, GoKeywordWithoutValueIsFatal) {
+    for (const char* line : {"go wtime", "go depth", "go infinite movetime", "go nodes"}) {
+        SCOPED_TRACE(line);
+        UciSession s;
+        ASSERT_TRUE(s.p.write_line(line));
+        EXPECT_EQ(s.p.wait(), 1);
+        EXPECT_EQ(s.p.error_output(), "parse_go(): missing argument\n");
+    }
+}
+
+TEST(ProgramUci, PositionAndGoDoNotCrash) {
+    UciSession s;
+    const char* lines[] = {
+        "position startpos moves e2e4 e7e5",
+        "position fen 8/P7/8/8/8/8/8/k6K w - - 0 1 moves a7a8q",
+        "position moves e2e4",
+        "position fen",
+        "position startpos moves e2",
+        "go", // no blank after it: not a go command
+        "ucinewgame",
+        "hashoff",
+        "hashon",
+        "debug on",
+    };
+    for (const char* line : lines) ASSERT_TRUE(s.p.write_line(line));
+    ASSERT_TRUE(s.p.write_line("go depth 1"));
+    auto out = s.p.read_until("bestmove");
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->back().rfind("bestmove ", 0), 0u);
+    ASSERT_TRUE(s.p.write_line("isready"));
+    EXPECT_EQ(s.p.read_line().value_or("<none>"), "readyok");
+    ASSERT_TRUE(s.p.write_line("quit"));
+    EXPECT_EQ(s.p.wait(), 0);
+}
+
+// A line that reaches the program in pieces must reach the engine as one line.
+TEST(ProgramUci, LineWrittenInPiecesStaysOneCommand) {
+    UciSession s;
+    ASSERT_TRUE(s.p.write("setoption name Ha"));
+    usleep(200000); // let the first piece be forwarded on its own
+    ASSERT_TRUE(s.p.write("sh value 5"));
+    usleep(200000);
+    ASSERT_TRUE(s.p.write("12\n"));
+    std::vector<std::string> lines = s.handshake();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "option name Hash type spin default 512 min 4 max 1024");
+}
+
+// Lines longer than the pass-through's buffer, and option lines longer than
+// the engine's output buffer, arrive whole or cut cleanly.
+TEST(ProgramUci, LongLinesAreForwardedAndCutCleanly) {
+    UciSession s;
+    const std::string book(10000, 'b');
+    ASSERT_TRUE(s.p.write_line("setoption name BookFile value " + book));
+    std::vector<std::string> lines = s.handshake();
+    ASSERT_EQ(lines.size(), 23u);
+    const std::string head = "option name BookFile type string default ";
+    const std::string& line = lines[5];
+    ASSERT_EQ(line.compare(0, head.size(), head), 0);
+    // The engine's lines hold at most 4094 characters before the newline.
+    EXPECT_EQ(line.size(), 4094u);
+    EXPECT_EQ(line.find_first_not_of('b', head.size()), std::string::npos);
+    EXPECT_EQ(lines[6], DefaultOptions[4]);
+
+    // Longer than one read of the pass-through: split, neither half would be
+    // a setoption line.
+    ASSERT_TRUE(s.p.write_line("setoption " + std::string(9000, ' ') + "name Hash value 64"));
+    lines = s.handshake();
+    ASSERT_EQ(lines.size(), 23u);
+    EXPECT_EQ(lines[2], "option name Hash type spin default 64 min 4 max 1024");
+
+    // Beyond the engine's 65535-character line, the rest is dropped rather
+    // than read as a command of its own.
+    ASSERT_TRUE(s.p.write_line("debug " + std::string(65535 - 6, 'x') + "isready"));
+    lines = s.handshake();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "id name VESK Chess 6.0.1");
+    ASSERT_TRUE(s.p.write_line("quit"));
+    EXPECT_EQ(s.p.wait(), 0);
+}
+
+TEST(ProgramConsole, WithoutUciSaysConsoleIsMissing) {
+    Process p({"-q"});
+    p.close_input();
+    std::vector<std::string> out = p.read_all();
+    EXPECT_EQ(p.wait(), 1);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], Version);
+    EXPECT_NE(out[1].find("not available"), std::string::npos);
+}
