@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "main.h"
 #include "move_do.h"
@@ -16,6 +17,8 @@
 namespace adapter {
 
 uci_t Uci;
+// Declared with the start-up; the engine's own "Hash" default is its first value.
+int HashSize = 0;
 
 // Room for one word or argument of an engine line.
 constexpr int StringSize = 4096;
@@ -168,18 +171,14 @@ void uci_send_ucinewgame(uci_t* uci) {
 
 bool uci_searching(const uci_t* uci) { return uci->search_live; }
 
-void uci_quit(uci_t* uci) {
-    if (uci->search_live) {
-        my_log("KORBIDEX STOP SEARCH\n");
-        if (option_get_bool("SyncStop")) {
-            uci_send_stop_sync(uci);
-        } else {
-            uci_send_stop(uci);
-        }
+void uci_quit_stop(uci_t* uci) {
+    if (!uci->search_live) return;
+    my_log("KORBIDEX STOP SEARCH\n");
+    if (option_get_bool("SyncStop")) {
+        uci_send_stop_sync(uci);
+    } else {
+        uci_send_stop(uci);
     }
-    engine_send(uci->link, "quit");
-    char line[StringSize];
-    for (;;) engine_get(uci->link, line, sizeof(line)); // ends the process at the engine's end
 }
 
 // Decimal number at the start of the text, as the engine writes them.

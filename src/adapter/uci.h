@@ -97,8 +97,7 @@ void uci_send_stop_sync(uci_t* uci);
 void uci_send_ucinewgame(uci_t* uci);
 // A search has been started and not stopped.
 bool uci_searching(const uci_t* uci);
-// The end of the program on the engine's side: stops a live search, sends
-// "quit" and discards the engine's lines until the process ends.
-[[noreturn]] void uci_quit(uci_t* uci);
+// The program is ending: stops a live search (quit then tells the engine to quit).
+void uci_quit_stop(uci_t* uci);
 
 } // namespace adapter
