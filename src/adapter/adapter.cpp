@@ -772,13 +772,16 @@ void adapter_step() {
     // Lines are read in the channel's full size and then cut: an overlong
     // command must not end the program.
     static char line[BufferSize];
-    while (io_line_ready(&XBoard.io)) {
-        if (!io_get_line(&XBoard.io, line, sizeof(line))) {
-            my_log("KORBIDEX *** EOF from XBoard ***\n");
-            quit();
+    if (io_line_ready(&XBoard.io)) {
+        while (io_line_ready(&XBoard.io)) {
+            if (!io_get_line(&XBoard.io, line, sizeof(line))) {
+                my_log("KORBIDEX *** EOF from XBoard ***\n");
+                quit();
+            }
+            line[XBoardLineSize - 1] = '\0';
+            adapter_xboard_line(line);
         }
-        line[XBoardLineSize - 1] = '\0';
-        adapter_xboard_line(line);
+        return;
     }
     if (io_line_ready(&Engine.io)) {
         char engine_line[EngineLineSize];

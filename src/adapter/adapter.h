@@ -49,7 +49,7 @@ extern state_t State;
 [[noreturn]] void adapter_loop();
 // The set-up part of adapter_loop.
 void adapter_start();
-// One pass of the loop: every waiting xboard line, every waiting engine line, then a wait.
+// One pass of the loop: every waiting xboard line, else one engine line, else one wait for input.
 void adapter_step();
 // Handles one xboard command line.
 void adapter_xboard_line(const char line[]);
