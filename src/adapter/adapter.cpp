@@ -38,9 +38,13 @@ constexpr int PvTextSize = 4096;
 // Room for one engine line.
 constexpr int EngineLineSize = 4096;
 
-static double number_of(const char text[]) { return std::atof(text); }
+static double number_of(const char text[]) {
+    return std::atof(text);
+}
 
-static const char* bool_text(bool value) { return value ? "true" : "false"; }
+static const char* bool_text(bool value) {
+    return value ? "true" : "false";
+}
 
 static void xb_reset() {
     XB.analyse = false;
@@ -80,9 +84,13 @@ static void set_computer(int colour) {
     State.computer[Black] = colour == Black;
 }
 
-static bool engine_plays_some_colour() { return State.computer[White] || State.computer[Black]; }
+static bool engine_plays_some_colour() {
+    return State.computer[White] || State.computer[Black];
+}
 
-static const board_t* current_board() { return &Game.current_board; }
+static const board_t* current_board() {
+    return &Game.current_board;
+}
 
 // ---------------------------------------------------------------- play states
 
@@ -187,8 +195,8 @@ void no_mess(int move) {
 // Plays a book move without the engine; false when the book has none.
 static bool play_book_move() {
     board_copy(&Uci.search_board, current_board());
-    int move = book_move(&Uci.search_board, option_get_bool("BookRandom"),
-                         option_get_bool("BookWorst"));
+    int move =
+        book_move(&Uci.search_board, option_get_bool("BookRandom"), option_get_bool("BookWorst"));
     if (move == MoveNone || !move_is_legal(move, &Uci.search_board)) return false;
     my_log("KORBIDEX *BOOK MOVE*\n");
     uci_clear(&Uci);
@@ -312,7 +320,8 @@ void move_step(int move) {
         return;
     }
     char text[16];
-    if (!move_to_can(move, board, text, sizeof(text))) std::snprintf(text, sizeof(text), "%d", move);
+    if (!move_to_can(move, board, text, sizeof(text)))
+        std::snprintf(text, sizeof(text), "%d", move);
     my_log("KORBIDEX ILLEGAL MOVE \"%s\"\n", text);
     board_disp(board);
     my_fatal("move_step(): illegal move \"%s\"\n", text);
@@ -323,7 +332,8 @@ void comp_move(int move) {
     const board_t* board = current_board();
     char text[16];
     if (option_get_bool("Chess960") && move_is_castle(move, board)) {
-        if (!move_to_san(move, board, text, sizeof(text))) my_fatal("comp_move(): move_to_san() failed\n");
+        if (!move_to_san(move, board, text, sizeof(text)))
+            my_fatal("comp_move(): move_to_san() failed\n");
     } else if (!move_to_can(move, board, text, sizeof(text))) {
         my_fatal("comp_move(): move_to_can() failed\n");
     }
@@ -376,15 +386,15 @@ void send_pv() {
         }
     }
 
-    bool kibitz = uci_searching(&Uci)
-                      ? option_get_bool("KibitzPV") &&
-                            Uci.elapsed >= option_get_double("KibitzDelay")
-                      : option_get_bool("KibitzMove");
+    bool kibitz = uci_searching(&Uci) ? option_get_bool("KibitzPV") &&
+                                            Uci.elapsed >= option_get_double("KibitzDelay")
+                                      : option_get_bool("KibitzMove");
     if (!kibitz) return;
     const char* command = option_get_string("KibitzCommand");
     double score = Uci.pv_score / 100.0;
     if (pondering) {
-        xboard_send(&XBoard, "%s depth=%d time=%.2f node=%lld speed=%.0f score=%+.2f pv=\"(%s) %s\"",
+        xboard_send(&XBoard,
+                    "%s depth=%d time=%.2f node=%lld speed=%.0f score=%+.2f pv=\"(%s) %s\"",
                     command, Uci.pv_depth, Uci.elapsed, nodes, Uci.nps, score, predicted, pv);
     } else {
         xboard_send(&XBoard, "%s depth=%d time=%.2f node=%lld speed=%.0f score=%+.2f pv=\"%s\"",
@@ -426,15 +436,15 @@ void learn(int result) {
 
 static void send_features() {
     static const char* const features[] = {
-        "feature done=0",    "feature analyze=1", "feature colors=0", "feature draw=1",
-        "feature ics=1",
+        "feature done=0", "feature analyze=1", "feature colors=0",
+        "feature draw=1", "feature ics=1",
     };
     for (const char* feature : features) xboard_send(&XBoard, "%s", feature);
     xboard_send(&XBoard, "feature myname=\"%s\"", option_get_string("EngineName"));
     static const char* const more[] = {
-        "feature name=1",     "feature pause=0",    "feature ping=1",     "feature playother=1",
-        "feature reuse=1",    "feature san=0",      "feature setboard=1", "feature sigint=0",
-        "feature sigterm=0",  "feature time=1",     "feature usermove=1",
+        "feature name=1",    "feature pause=0", "feature ping=1",     "feature playother=1",
+        "feature reuse=1",   "feature san=0",   "feature setboard=1", "feature sigint=0",
+        "feature sigterm=0", "feature time=1",  "feature usermove=1",
     };
     for (const char* feature : more) xboard_send(&XBoard, "%s", feature);
     if (uci_option_exist(&Uci, "UCI_Chess960")) {

@@ -15,9 +15,9 @@ struct xb_t {
     bool analyse;
     bool opp_computer;
     const char* opp_name;
-    bool hold;      // no thinking until a move, "go", "playother", "analyze", "undo" or "remove"
-    bool ponder;    // pondering allowed
-    bool post;      // thinking output
+    bool hold;   // no thinking until a move, "go", "playother", "analyze", "undo" or "remove"
+    bool ponder; // pondering allowed
+    bool post;   // thinking output
     int protover;
     bool game_over; // a "result" ended the game
     int mps;        // moves per time control, 0 for the whole game

@@ -10,7 +10,9 @@ namespace adapter {
 
 const char* Star[StarNb];
 
-static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+static bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 void parse_open(parse_t* parse, const char text[]) {
     parse->text = text;

@@ -169,7 +169,9 @@ void uci_send_ucinewgame(uci_t* uci) {
     if (option_get_int("UCIVersion") > 1) engine_send(uci->link, "ucinewgame");
 }
 
-bool uci_searching(const uci_t* uci) { return uci->search_live; }
+bool uci_searching(const uci_t* uci) {
+    return uci->search_live;
+}
 
 void uci_quit_stop(uci_t* uci) {
     if (!uci->search_live) return;
@@ -182,7 +184,9 @@ void uci_quit_stop(uci_t* uci) {
 }
 
 // Decimal number at the start of the text, as the engine writes them.
-static int64_t read_number(const char text[]) { return my_atoll(text); }
+static int64_t read_number(const char text[]) {
+    return my_atoll(text);
+}
 
 static void unknown_option(const char word[], const char command[]) {
     my_log("KORBIDEX unknown option \"%s\" for command \"%s\"\n", word, command);
@@ -196,9 +200,11 @@ static void parse_id(uci_t* uci, const char argument[]) {
     char word[StringSize], text[StringSize];
     while (parse_get_word(&parse, word, sizeof(word))) {
         if (my_string_equal(word, "author")) {
-            if (parse_get_string(&parse, text, sizeof(text))) my_string_set(&uci->engine_author, text);
+            if (parse_get_string(&parse, text, sizeof(text)))
+                my_string_set(&uci->engine_author, text);
         } else if (my_string_equal(word, "name")) {
-            if (parse_get_string(&parse, text, sizeof(text))) my_string_set(&uci->engine_name, text);
+            if (parse_get_string(&parse, text, sizeof(text)))
+                my_string_set(&uci->engine_name, text);
         } else {
             unknown_option(word, "id");
         }
@@ -260,7 +266,8 @@ static int parse_bestmove(uci_t* uci, const char argument[]) {
     parse_open(&parse, argument);
     parse_add_keyword(&parse, "ponder");
     char text[StringSize], word[StringSize];
-    if (!parse_get_string(&parse, text, sizeof(text))) my_fatal("parse_bestmove(): missing argument\n");
+    if (!parse_get_string(&parse, text, sizeof(text)))
+        my_fatal("parse_bestmove(): missing argument\n");
     if (is_null_move_text(text)) {
         my_log("KORBIDEX engine has no move\n");
         uci->bestmove = MoveNone;

@@ -15,11 +15,11 @@ constexpr int OptionNb = 256;
 
 // Event bits of uci_parse.
 constexpr int EventUciOk = 1;
-constexpr int EventReadyOk = 2;     // answers the last outstanding "isready"
-constexpr int EventStop = 4;        // the answer of a stopped search arrived
-constexpr int EventBestMove = 8;    // the live search's answer
-constexpr int EventPv = 16;         // a new principal variation
-constexpr int EventDepth = 32;      // the depth grew
+constexpr int EventReadyOk = 2;  // answers the last outstanding "isready"
+constexpr int EventStop = 4;     // the answer of a stopped search arrived
+constexpr int EventBestMove = 8; // the live search's answer
+constexpr int EventPv = 16;      // a new principal variation
+constexpr int EventDepth = 32;   // the depth grew
 
 // An option the engine declared, with the value it holds now.
 struct uci_option_t {

@@ -82,8 +82,10 @@ TEST(AdapterParseWords, StringsEndAtTheNextKeyword) {
         items.emplace_back(word, text);
     }
     adapter::parse_close(&parse);
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"name", "NullMove Pruning"}, {"type", "combo"}, {"default", "Fail High"}, {"var", "Always"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"name", "NullMove Pruning"},
+                                                                       {"type", "combo"},
+                                                                       {"default", "Fail High"},
+                                                                       {"var", "Always"}};
     EXPECT_EQ(items, expected);
 }
 
