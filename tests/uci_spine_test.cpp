@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -302,4 +303,81 @@ TEST(ProgramConsole, WithoutUciSaysConsoleIsMissing) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], Version);
     EXPECT_NE(out[1].find("not available"), std::string::npos);
+}
+
+// The engine ends the process from its own thread right after its last lines;
+// none of them may be lost, whether "quit" or the end of input ends it. Many
+// short sessions side by side make a lost line or a hang show up.
+TEST(ProgramUci, LastLinesSurviveTheEndOfTheProcess) {
+    constexpr int Rounds = 6, Parallel = 8;
+    const std::vector<std::string> expected = [] {
+        std::vector<std::string> lines = {Version};
+        std::vector<std::string> handshake = expected_handshake(DefaultOptions);
+        lines.insert(lines.end(), handshake.begin(), handshake.end());
+        lines.push_back("readyok");
+        return lines;
+    }();
+    for (int round = 0; round < Rounds; round++) {
+        std::vector<std::unique_ptr<Process>> sessions;
+        for (int i = 0; i < Parallel; i++) {
+            sessions.push_back(std::make_unique<Process>(std::vector<std::string>{"--uci"}));
+            Process& p = *sessions.back();
+            // Half end with "quit", half with the end of input.
+            EXPECT_TRUE(p.write(i % 2 == 0 ? "uci\nisready\nquit\n" : "uci\nisready\n"));
+            p.close_input();
+        }
+        for (int i = 0; i < Parallel; i++) {
+            SCOPED_TRACE("round " + std::to_string(round) + " session " + std::to_string(i));
+            Process& p = *sessions[static_cast<size_t>(i)];
+            EXPECT_EQ(p.read_all(60.0), expected);
+            EXPECT_EQ(p.wait(60.0), 0);
+            EXPECT_EQ(p.error_output(), "");
+        }
+    }
+    // Input closed before anything was sent.
+    Process p({"--uci"});
+    p.close_input();
+    EXPECT_EQ(p.read_all(), std::vector<std::string>{Version});
+    EXPECT_EQ(p.wait(), 0);
+}
+
+// "go infinite" and "go ponder" never answer by themselves; meanwhile the
+// engine answers "isready" and ignores commands that would change its game.
+TEST(ProgramUci, InfiniteAndPonderHoldTheAnswer) {
+    auto has_bestmove = [](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
+            if (line.rfind("bestmove", 0) == 0) return true;
+        return false;
+    };
+    struct Case {
+        const char* go;
+        const char* release;
+    };
+    for (const Case& c :
+         {Case{"go infinite", "stop"}, Case{"go ponder wtime 1000 btime 1000", "ponderhit"},
+          Case{"go ponder", "stop"}}) {
+        SCOPED_TRACE(std::string(c.go) + " / " + c.release);
+        UciSession s;
+        ASSERT_TRUE(s.p.write_line("position startpos"));
+        ASSERT_TRUE(s.p.write_line(c.go));
+        ASSERT_TRUE(s.p.write_line("setoption name Hash value 32"));
+        ASSERT_TRUE(s.p.write_line("go depth 1"));
+        ASSERT_TRUE(s.p.write_line("isready"));
+        auto before = s.p.read_until("readyok");
+        ASSERT_TRUE(before.has_value());
+        EXPECT_FALSE(has_bestmove(*before));
+        ASSERT_TRUE(s.p.write_line(c.release));
+        auto after = s.p.read_until("bestmove");
+        ASSERT_TRUE(after.has_value());
+        // Exactly one answer: the ignored "go depth 1" gives none of its own.
+        ASSERT_TRUE(s.p.write_line("isready"));
+        auto rest = s.p.read_until("readyok");
+        ASSERT_TRUE(rest.has_value());
+        EXPECT_FALSE(has_bestmove(*rest));
+        std::vector<std::string> lines = s.handshake();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[2], DefaultOptions[0]);
+        ASSERT_TRUE(s.p.write_line("quit"));
+        EXPECT_EQ(s.p.wait(), 0);
+    }
 }

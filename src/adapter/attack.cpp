@@ -39,8 +39,12 @@ void attack_init() {
     }
 }
 
-int delta_inc(int from, int to) { return DeltaInc[to - from + 128]; }
-int delta_mask(int from, int to) { return DeltaMask[to - from + 128]; }
+int delta_inc(int from, int to) {
+    return DeltaInc[to - from + 128];
+}
+int delta_mask(int from, int to) {
+    return DeltaMask[to - from + 128];
+}
 
 bool piece_attack(const board_t* board, int piece, int from, int to) {
     int delta = to - from;

@@ -8,7 +8,7 @@
 namespace adapter {
 
 // Both indexed by (target - source + 128).
-extern int8_t DeltaInc[256];  // step along a bishop/rook line towards the target, or 0
+extern int8_t DeltaInc[256];   // step along a bishop/rook line towards the target, or 0
 extern uint8_t DeltaMask[256]; // piece bits that can attack across that difference
 
 // Step tables, each ended by 0.

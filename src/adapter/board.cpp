@@ -72,7 +72,8 @@ void board_init_list(board_t* board) {
         for (int i = 0; i < 64; ++i) {
             int sq = SquareFrom64[i];
             int piece = board->piece_at[sq];
-            if (piece_is_king(piece) && piece_colour(piece) == colour) list_append(board, colour, sq);
+            if (piece_is_king(piece) && piece_colour(piece) == colour)
+                list_append(board, colour, sq);
         }
         for (int i = 0; i < 64; ++i) {
             int sq = SquareFrom64[i];
@@ -86,9 +87,13 @@ void board_init_list(board_t* board) {
     board->key = hash_key(board);
 }
 
-void board_start(board_t* board) { board_from_fen(board, StartFen); }
+void board_start(board_t* board) {
+    board_from_fen(board, StartFen);
+}
 
-void board_copy(board_t* dst, const board_t* src) { std::memcpy(dst, src, sizeof(*dst)); }
+void board_copy(board_t* dst, const board_t* src) {
+    std::memcpy(dst, src, sizeof(*dst));
+}
 
 bool board_equal(const board_t* a, const board_t* b) {
     return std::memcmp(a->piece_at, b->piece_at, sizeof(a->piece_at)) == 0 &&
@@ -106,9 +111,13 @@ int board_flags(const board_t* board) {
     return flags;
 }
 
-int king_pos(const board_t* board, int colour) { return board->piece_list[colour][0]; }
+int king_pos(const board_t* board, int colour) {
+    return board->piece_list[colour][0];
+}
 
-bool board_is_check(const board_t* board) { return is_in_check(board, board->side_to_move); }
+bool board_is_check(const board_t* board) {
+    return is_in_check(board, board->side_to_move);
+}
 
 void board_disp(const board_t* board) {
     char fen[256];

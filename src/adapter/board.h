@@ -26,8 +26,8 @@ extern const char StartFen[];
 
 // A position; a plain value, copied whole.
 struct board_t {
-    uint8_t piece_at[SquareNb];               // 0 empty, PieceEdge on the margin
-    int8_t slot_of[SquareNb];                 // index in its colour's list, -1 if none
+    uint8_t piece_at[SquareNb];                  // 0 empty, PieceEdge on the margin
+    int8_t slot_of[SquareNb];                    // index in its colour's list, -1 if none
     uint8_t piece_list[ColourNb][PieceListSize]; // squares, king first, ended by 0
     uint8_t piece_list_len[ColourNb];
     uint8_t kind_count[Piece12Nb];

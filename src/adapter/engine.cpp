@@ -13,7 +13,9 @@ engine_t Engine;
 
 constexpr int FormatSize = 4096;
 
-bool engine_is_ok(const engine_t* engine) { return engine != nullptr && io_is_ok(&engine->io); }
+bool engine_is_ok(const engine_t* engine) {
+    return engine != nullptr && io_is_ok(&engine->io);
+}
 
 void engine_open(engine_t* engine) {
     engine->io.read_fd = pipefd_e2a[0];
@@ -22,7 +24,9 @@ void engine_open(engine_t* engine) {
     io_init(&engine->io);
 }
 
-void engine_close(engine_t* engine) { io_close(&engine->io); }
+void engine_close(engine_t* engine) {
+    io_close(&engine->io);
+}
 
 void engine_send_queue(engine_t* engine, const char* format, ...) {
     char text[FormatSize];

@@ -14,8 +14,8 @@ constexpr int GameSize = 4096;
 // Status of the current position.
 enum {
     PLAYING = 0,
-    WHITE_MATES = 1,     // Black is checkmated
-    BLACK_MATES = 2,     // White is checkmated
+    WHITE_MATES = 1, // Black is checkmated
+    BLACK_MATES = 2, // White is checkmated
     STALEMATE = 3,
     DRAW_MATERIAL = 4,
     DRAW_FIFTY = 5,
@@ -49,7 +49,6 @@ void game_goto(game_t* game, int pos);
 void game_get_board(const game_t* game, board_t* board, int pos = -1);
 // The status line's text for xboard ("1-0 {White mates}", ...), or null while playing.
 const char* game_result_text(int status);
-void game_disp(const game_t* game);
 
 int game_status(const game_t* game);
 int game_size(const game_t* game);

@@ -9,7 +9,7 @@ constexpr int BufferSize = 16384;
 // One channel to a peer over a pair of descriptors.
 struct io_t {
     int read_fd;
-    int write_fd; // -1 after io_close
+    int write_fd;     // -1 after io_close
     const char* name; // "ENGINE" or "XBOARD"
     bool at_eof;
     int in_len;

@@ -20,7 +20,9 @@ bool line_is_ok(const move_t line[]) {
     return false;
 }
 
-void line_clear(move_t line[]) { line[0] = MoveNone; }
+void line_clear(move_t line[]) {
+    line[0] = MoveNone;
+}
 
 void line_copy(move_t dst[], const move_t src[]) {
     int i = 0;

@@ -9,7 +9,9 @@ bool list_is_ok(const list_t* list) {
     return list != nullptr && list->size >= 0 && list->size <= ListSize;
 }
 
-void list_clear(list_t* list) { list->size = 0; }
+void list_clear(list_t* list) {
+    list->size = 0;
+}
 
 void list_add(list_t* list, int move, int value) {
     list->move[list->size] = static_cast<move_t>(move);

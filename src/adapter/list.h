@@ -22,9 +22,15 @@ void list_add(list_t* list, int move, int value = 0);
 // Removes entry i, keeping the order of the rest.
 void list_remove(list_t* list, int i);
 void list_copy(list_t* dst, const list_t* src);
-inline int list_size(const list_t* list) { return list->size; }
-inline int list_move(const list_t* list, int i) { return list->move[i]; }
-inline int list_value(const list_t* list, int i) { return list->value[i]; }
+inline int list_size(const list_t* list) {
+    return list->size;
+}
+inline int list_move(const list_t* list, int i) {
+    return list->move[i];
+}
+inline int list_value(const list_t* list, int i) {
+    return list->value[i];
+}
 bool list_contain(const list_t* list, int move);
 
 } // namespace adapter

@@ -14,10 +14,18 @@ int move_make(int from, int to, int promote) {
     return (promote << 12) | (square_to_64(from) << 6) | square_to_64(to);
 }
 
-int move_from(int move) { return SquareFrom64[(move >> 6) & 63]; }
-int move_to(int move) { return SquareFrom64[move & 63]; }
-bool move_is_promote(int move) { return ((move >> 12) & 7) != 0; }
-int move_promote_code(int move) { return (move >> 12) & 7; }
+int move_from(int move) {
+    return SquareFrom64[(move >> 6) & 63];
+}
+int move_to(int move) {
+    return SquareFrom64[move & 63];
+}
+bool move_is_promote(int move) {
+    return ((move >> 12) & 7) != 0;
+}
+int move_promote_code(int move) {
+    return (move >> 12) & 7;
+}
 
 int move_promote_hack(int move) {
     int code = move_promote_code(move);
@@ -29,7 +37,9 @@ int move_promote(int move, const board_t* board) {
     return piece != PieceNone ? piece | board->side_to_move : PieceNone;
 }
 
-int move_piece(int move, const board_t* board) { return board->piece_at[move_from(move)]; }
+int move_piece(int move, const board_t* board) {
+    return board->piece_at[move_from(move)];
+}
 
 bool move_is_castle(int move, const board_t* board) {
     return colour_equal(board->piece_at[move_to(move)], board->side_to_move);
@@ -63,15 +73,20 @@ bool move_to_can(int move, const board_t* board, char text[], int size) {
     int from = move_from(move), to = move_to(move);
     if (move_is_castle(move, board) && !option_get_bool("Chess960")) {
         // Standard castling is written as the king's two-square move.
-        if (from == SquareE1 && to == SquareH1) to = SquareG1;
-        else if (from == SquareE1 && to == SquareA1) to = SquareC1;
-        else if (from == SquareE8 && to == SquareH8) to = SquareG8;
-        else if (from == SquareE8 && to == SquareA8) to = SquareC8;
+        if (from == SquareE1 && to == SquareH1)
+            to = SquareG1;
+        else if (from == SquareE1 && to == SquareA1)
+            to = SquareC1;
+        else if (from == SquareE8 && to == SquareH8)
+            to = SquareG8;
+        else if (from == SquareE8 && to == SquareA8)
+            to = SquareC8;
     }
     square_to_string(from, text, size);
     square_to_string(to, text + 2, size - 2);
     int len = 4;
-    if (move_is_promote(move)) text[len++] = "?nbrq"[move_promote_code(move) <= 4 ? move_promote_code(move) : 0];
+    if (move_is_promote(move))
+        text[len++] = "?nbrq"[move_promote_code(move) <= 4 ? move_promote_code(move) : 0];
     text[len] = '\0';
     return true;
 }
@@ -105,10 +120,14 @@ int move_from_can(const char text[], const board_t* board) {
             promote = PromoteQueen;
         }
         break;
-    case 'q': case 'Q': promote = PromoteQueen; break;
-    case 'r': case 'R': promote = PromoteRook; break;
-    case 'b': case 'B': promote = PromoteBishop; break;
-    case 'n': case 'N': promote = PromoteKnight; break;
+    case 'q':
+    case 'Q': promote = PromoteQueen; break;
+    case 'r':
+    case 'R': promote = PromoteRook; break;
+    case 'b':
+    case 'B': promote = PromoteBishop; break;
+    case 'n':
+    case 'N': promote = PromoteKnight; break;
     default: return MoveNone;
     }
     return move_make(from, to, promote);

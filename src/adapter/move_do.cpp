@@ -73,7 +73,8 @@ void move_do(board_t* board, int move) {
         if (board->castle_rook[opp][side] == to) board->castle_rook[opp][side] = 0;
     }
     int new_flags = board_flags(board);
-    if (new_flags != old_flags) board->key ^= hash_castle_key(old_flags) ^ hash_castle_key(new_flags);
+    if (new_flags != old_flags)
+        board->key ^= hash_castle_key(old_flags) ^ hash_castle_key(new_flags);
 
     int ep = board->ep_target;
     if (ep != 0) {

@@ -43,7 +43,9 @@ bool board_can_play(const board_t* board) {
     return false;
 }
 
-bool board_is_mate(const board_t* board) { return board_is_check(board) && !board_can_play(board); }
+bool board_is_mate(const board_t* board) {
+    return board_is_check(board) && !board_can_play(board);
+}
 
 bool board_is_stalemate(const board_t* board) {
     return !board_is_check(board) && !board_can_play(board);

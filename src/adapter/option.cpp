@@ -17,15 +17,14 @@ struct option_t {
 
 // Values are private heap copies; option_init puts the defaults in.
 option_t Option[] = {
-    {"OptionFile", nullptr},      {"EngineName", nullptr},    {"Log", nullptr},
-    {"LogFile", nullptr},         {"Chess960", nullptr},      {"Resign", nullptr},
-    {"ResignMoves", nullptr},     {"ResignScore", nullptr},   {"MateScore", nullptr},
-    {"Book", nullptr},            {"BookFile", nullptr},      {"BookRandom", nullptr},
-    {"BookWorst", nullptr},       {"BookLearn", nullptr},     {"KibitzMove", nullptr},
-    {"KibitzPV", nullptr},        {"KibitzCommand", nullptr}, {"KibitzDelay", nullptr},
-    {"ShowPonder", nullptr},      {"UCIVersion", nullptr},    {"CanPonder", nullptr},
-    {"SyncStop", nullptr},        {"PromoteWorkAround", nullptr},
-    {nullptr, nullptr},
+    {"OptionFile", nullptr},  {"EngineName", nullptr},        {"Log", nullptr},
+    {"LogFile", nullptr},     {"Chess960", nullptr},          {"Resign", nullptr},
+    {"ResignMoves", nullptr}, {"ResignScore", nullptr},       {"MateScore", nullptr},
+    {"Book", nullptr},        {"BookFile", nullptr},          {"BookRandom", nullptr},
+    {"BookWorst", nullptr},   {"BookLearn", nullptr},         {"KibitzMove", nullptr},
+    {"KibitzPV", nullptr},    {"KibitzCommand", nullptr},     {"KibitzDelay", nullptr},
+    {"ShowPonder", nullptr},  {"UCIVersion", nullptr},        {"CanPonder", nullptr},
+    {"SyncStop", nullptr},    {"PromoteWorkAround", nullptr}, {nullptr, nullptr},
 };
 
 constexpr const char* ConfigName = "zeruzariz.ini";
@@ -106,11 +105,17 @@ bool option_set(const char* name, const char* value) {
     return true;
 }
 
-const char* option_get_string(const char* name) { return option_value(name); }
+const char* option_get_string(const char* name) {
+    return option_value(name);
+}
 
-int option_get_int(const char* name) { return std::atoi(option_value(name)); }
+int option_get_int(const char* name) {
+    return std::atoi(option_value(name));
+}
 
-double option_get_double(const char* name) { return std::atof(option_value(name)); }
+double option_get_double(const char* name) {
+    return std::atof(option_value(name));
+}
 
 bool option_get_bool(const char* name) {
     const char* value = option_value(name);
@@ -118,8 +123,7 @@ bool option_get_bool(const char* name) {
            my_string_equal(value, "1");
 }
 
-bool option_parse_line(const char* line, char name[], int name_size, char value[],
-                       int value_size) {
+bool option_parse_line(const char* line, char name[], int name_size, char value[], int value_size) {
     const char* end = line + std::strlen(line);
     if (const char* semi = std::strchr(line, ';')) end = semi;
     if (const char* hash = static_cast<const char*>(std::memchr(line, '#', end - line))) end = hash;
@@ -129,7 +133,9 @@ bool option_parse_line(const char* line, char name[], int name_size, char value[
     return copy_trimmed(equal + 1, end, value, value_size);
 }
 
-bool option_is_engine_section(const char* line) { return my_string_case_equal(line, "[engine]"); }
+bool option_is_engine_section(const char* line) {
+    return my_string_case_equal(line, "[engine]");
+}
 
 void option_read_adapter_part(FILE* file) {
     char line[LineSize], name[LineSize], value[LineSize];

@@ -20,11 +20,17 @@ void piece_init() {
     for (int i = 0; i < Piece12Nb; ++i) PieceTo12[PieceFrom12[i]] = i;
 }
 
-int piece_make_pawn(int colour) { return colour_is_ok(colour) ? MakePawn[colour] : PieceNone; }
+int piece_make_pawn(int colour) {
+    return colour_is_ok(colour) ? MakePawn[colour] : PieceNone;
+}
 
-bool piece_is_ok(int piece) { return piece >= 0 && piece < 256 && PieceTo12[piece] >= 0; }
+bool piece_is_ok(int piece) {
+    return piece >= 0 && piece < 256 && PieceTo12[piece] >= 0;
+}
 
-int piece_to_12(int piece) { return (piece >= 0 && piece < 256) ? PieceTo12[piece] : -1; }
+int piece_to_12(int piece) {
+    return (piece >= 0 && piece < 256) ? PieceTo12[piece] : -1;
+}
 
 int piece_from_12(int index) {
     return (index >= 0 && index < Piece12Nb) ? PieceFrom12[index] : PieceNone;
@@ -41,6 +47,8 @@ int piece_from_char(int c) {
     return hit != nullptr ? PieceFrom12[hit - PieceString] : PieceNone;
 }
 
-bool char_is_piece(int c) { return c != '\0' && std::strchr("PNBRQK", c) != nullptr; }
+bool char_is_piece(int c) {
+    return c != '\0' && std::strchr("PNBRQK", c) != nullptr;
+}
 
 } // namespace adapter

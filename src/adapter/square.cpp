@@ -19,7 +19,9 @@ void square_init() {
     for (int i = 0; i < 64; ++i) SquareTo64[SquareFrom64[i]] = i;
 }
 
-int square_from_64(int index) { return (index >= 0 && index < 64) ? SquareFrom64[index] : 0; }
+int square_from_64(int index) {
+    return (index >= 0 && index < 64) ? SquareFrom64[index] : 0;
+}
 
 int square_to_64(int square) {
     return (square >= 0 && square < SquareNb) ? SquareTo64[square] : -1;
@@ -41,12 +43,24 @@ int square_side_rank(int square, int colour) {
     return colour_is_black(colour) ? 7 - rank : rank;
 }
 
-int file_from_char(int c) { return c - 'a'; }
-int rank_from_char(int c) { return c - '1'; }
-int file_to_char(int file) { return 'a' + file; }
-int rank_to_char(int rank) { return '1' + rank; }
-bool char_is_file(int c) { return c >= 'a' && c <= 'h'; }
-bool char_is_rank(int c) { return c >= '1' && c <= '8'; }
+int file_from_char(int c) {
+    return c - 'a';
+}
+int rank_from_char(int c) {
+    return c - '1';
+}
+int file_to_char(int file) {
+    return 'a' + file;
+}
+int rank_to_char(int rank) {
+    return '1' + rank;
+}
+bool char_is_file(int c) {
+    return c >= 'a' && c <= 'h';
+}
+bool char_is_rank(int c) {
+    return c >= '1' && c <= '8';
+}
 
 bool square_to_string(int square, char text[], int size) {
     if (size < 3 || !square_is_ok(square)) return false;

@@ -23,9 +23,15 @@ extern int SquareTo64[SquareNb];
 // Fills SquareTo64.
 void square_init();
 
-constexpr int square_make(int file, int rank) { return (rank + 2) * 16 + (file + 4); }
-constexpr int square_file(int square) { return (square - 4) & 7; }
-constexpr int square_rank(int square) { return square / 16 - 2; }
+constexpr int square_make(int file, int rank) {
+    return (rank + 2) * 16 + (file + 4);
+}
+constexpr int square_file(int square) {
+    return (square - 4) & 7;
+}
+constexpr int square_rank(int square) {
+    return square / 16 - 2;
+}
 int square_from_64(int index);
 int square_to_64(int square);
 // On the playing area.
@@ -33,9 +39,13 @@ bool square_is_ok(int square);
 // On rank 1 or rank 8.
 bool square_is_promote(int square);
 // En-passant target (rank 3 or 6) <-> square of the pawn that can be taken.
-constexpr int square_ep_dual(int square) { return square ^ 16; }
+constexpr int square_ep_dual(int square) {
+    return square ^ 16;
+}
 // 0 or 1: the colour of the square on the chess board.
-constexpr int square_colour(int square) { return (square & 1) ^ ((square / 16) & 1); }
+constexpr int square_colour(int square) {
+    return (square & 1) ^ ((square / 16) & 1);
+}
 // Rank counted from that colour's own side, 0..7.
 int square_side_rank(int square, int colour);
 

@@ -29,7 +29,9 @@ void util_init() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-void my_random_init() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
+void my_random_init() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
 
 int my_random_int(int n) {
     if (n <= 0) return 0;
@@ -43,7 +45,9 @@ int64_t my_atoll(const char* string) {
     return std::strtoll(string, nullptr, 10);
 }
 
-int my_round(double x) { return static_cast<int>(x < 0 ? x - 0.5 : x + 0.5); }
+int my_round(double x) {
+    return static_cast<int>(x < 0 ? x - 0.5 : x + 0.5);
+}
 
 void* my_malloc(size_t size) {
     void* address = std::malloc(size == 0 ? 1 : size);
@@ -57,7 +61,9 @@ void* my_realloc(void* address, size_t size) {
     return result;
 }
 
-void my_free(void* address) { std::free(address); }
+void my_free(void* address) {
+    std::free(address);
+}
 
 // Ends the process; after an error the status is 1. Output streams are
 // flushed, but no destructors run while the engine thread may still be busy.
@@ -92,7 +98,9 @@ void quit() {
     end_process(Error ? 1 : 0); // the engine stop does not come back
 }
 
-void quit_set_engine_stop(void (*stop)()) { EngineStop = stop; }
+void quit_set_engine_stop(void (*stop)()) {
+    EngineStop = stop;
+}
 
 void my_log_open(const char* file_name) {
     LogFile = std::fopen(file_name, "a");
@@ -129,7 +137,9 @@ const char* compute_pkgdatadir() {
     return dir != nullptr ? dir : "/usr/local/share/zeruzariz";
 }
 
-bool my_string_empty(const char* string) { return string == nullptr || string[0] == '\0'; }
+bool my_string_empty(const char* string) {
+    return string == nullptr || string[0] == '\0';
+}
 
 bool my_string_equal(const char* string_1, const char* string_2) {
     return std::strcmp(string_1, string_2) == 0;

@@ -1,11 +1,14 @@
 // "go" parsing and the time allocation of the engine's protocol loop, and the
 // bounded output line.
+#include "engine/option.h"
+#include "engine/posix.h"
 #include "engine/protocol.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -157,4 +160,40 @@ TEST(EngineProtocolSend, LinesEndInOneNewlineAndLongOnesAreCut) {
     std::fclose(out);
     const std::string cut = "info string " + std::string(4094 - 12, 'y');
     EXPECT_EQ(all, "readyok\nbestmove e2e4 ponder e7e5\n" + cut + "\nuciok\n");
+}
+
+// The search's periodic check runs every waiting command and returns, without
+// blocking, once nothing is waiting.
+TEST(EngineProtocolEvent, RunsWaitingCommandsThenReturns) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    FILE* in = fdopen(fds[0], "r");
+    ASSERT_NE(in, nullptr);
+    setvbuf(in, nullptr, _IONBF, 0);
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    engine::option_init();
+    engine::pipefd_a2e_0_stream = in;
+    engine::pipefd_e2a_1_stream = out;
+
+    EXPECT_FALSE(engine::input_available());
+    engine::event(); // nothing waiting: must return at once
+    const std::string commands = "no such command\n\nuci\n";
+    ASSERT_EQ(write(fds[1], commands.data(), commands.size()),
+              static_cast<ssize_t>(commands.size()));
+    EXPECT_TRUE(engine::input_available());
+    engine::event();
+    EXPECT_FALSE(engine::input_available());
+
+    engine::pipefd_a2e_0_stream = nullptr;
+    engine::pipefd_e2a_1_stream = nullptr;
+    std::fclose(in);
+    close(fds[1]);
+    std::rewind(out);
+    std::string all;
+    for (int c; (c = std::fgetc(out)) != EOF;) all += static_cast<char>(c);
+    std::fclose(out);
+    EXPECT_EQ(
+        all.rfind("id name VESK Chess 6.0.1\nid author VESK Chess team\noption name Hash ", 0), 0u);
+    EXPECT_EQ(all.size() - all.rfind("uciok\n"), 6u);
 }
