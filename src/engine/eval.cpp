@@ -31,7 +31,9 @@ static constexpr int UnstoppablePasser = 920;
 static constexpr int FreePasser = 180;
 static constexpr int BlockedPasser = 120;
 
-static int weight_of(const char* option) { return (option_get_int(option) * 256 + 50) / 100; }
+static int weight_of(const char* option) {
+    return (option_get_int(option) * 256 + 50) / 100;
+}
 
 void eval_init() {
     PieceActivityWeight = weight_of("Piece Activity");
@@ -86,8 +88,8 @@ void eval_piece(const board_t* board, const material_info_t* mat, const pawn_inf
         const int opp_king = king_square(board, opp);
         const int opp_king_file = square_file(opp_king);
         // The enemy king on our eighth rank, or enemy pawns still at home: the seventh is worth it.
-        const bool seventh_target = (pawn->flags[opp] & PawnFlagSecondRank) != 0 ||
-                                    square_rank_for(opp_king, me) == Rank8;
+        const bool seventh_target =
+            (pawn->flags[opp] & PawnFlagSecondRank) != 0 || square_rank_for(opp_king, me) == Rank8;
 
         for (const int* p = board->piece_list[me] + 1; *p != SquareNone; p++) {
             const int from = *p;
@@ -317,13 +319,17 @@ void eval_pattern(const board_t* board, int* opening, int* endgame) {
         add(+1, 50, 50);
 
     // A centre pawn at home, blocked, with the bishop still behind it.
-    if (board->square[D2] == WhitePawn && board->square[D3] != Empty && board->square[C1] == WhiteBishop)
+    if (board->square[D2] == WhitePawn && board->square[D3] != Empty &&
+        board->square[C1] == WhiteBishop)
         add(-1, 50, 0);
-    if (board->square[E2] == WhitePawn && board->square[E3] != Empty && board->square[F1] == WhiteBishop)
+    if (board->square[E2] == WhitePawn && board->square[E3] != Empty &&
+        board->square[F1] == WhiteBishop)
         add(-1, 50, 0);
-    if (board->square[D7] == BlackPawn && board->square[D6] != Empty && board->square[C8] == BlackBishop)
+    if (board->square[D7] == BlackPawn && board->square[D6] != Empty &&
+        board->square[C8] == BlackBishop)
         add(+1, 50, 0);
-    if (board->square[E7] == BlackPawn && board->square[E6] != Empty && board->square[F8] == BlackBishop)
+    if (board->square[E7] == BlackPawn && board->square[E6] != Empty &&
+        board->square[F8] == BlackBishop)
         add(+1, 50, 0);
 
     // A rook boxed in by its own uncastled king.
@@ -518,20 +524,15 @@ static bool draw_kind_rules(const board_t* board, const material_info_t* mat) {
     case MatKNKP:
     case MatKKNP:
     case MatKRKRP:
-    case MatKBKBP:
-        pawn_colour = Black;
-        break;
+    case MatKBKBP: pawn_colour = Black; break;
     case MatKPKQ:
     case MatKPKR:
     case MatKPKB:
     case MatKPKN:
     case MatKNPK:
     case MatKRPKR:
-    case MatKBPKB:
-        pawn_colour = White;
-        break;
-    default:
-        return false;
+    case MatKBPKB: pawn_colour = White; break;
+    default: return false;
     }
 
     int list[DrawListSize];
@@ -540,28 +541,20 @@ static bool draw_kind_rules(const board_t* board, const material_info_t* mat) {
 
     switch (mat->kind) {
     case MatKQKP:
-    case MatKPKQ:
-        return draw_kpkq(list, t);
+    case MatKPKQ: return draw_kpkq(list, t);
     case MatKRKP:
-    case MatKPKR:
-        return draw_kpkr(list, t);
+    case MatKPKR: return draw_kpkr(list, t);
     case MatKBKP:
-    case MatKPKB:
-        return draw_bishop_blockade(list[1], list[2], list[3]);
+    case MatKPKB: return draw_bishop_blockade(list[1], list[2], list[3]);
     case MatKNKP:
-    case MatKPKN:
-        return draw_knight_blockade(list[1], list[3]);
+    case MatKPKN: return draw_knight_blockade(list[1], list[3]);
     case MatKNPK:
-    case MatKKNP:
-        return list[2] == A7 && distance(list[3], A8) <= 1;
+    case MatKKNP: return list[2] == A7 && distance(list[3], A8) <= 1;
     case MatKRPKR:
-    case MatKRKRP:
-        return draw_krpkr(list);
+    case MatKRKRP: return draw_krpkr(list);
     case MatKBPKB:
-    case MatKBKBP:
-        return draw_kbpkb(list);
-    default:
-        return false;
+    case MatKBKBP: return draw_kbpkb(list);
+    default: return false;
     }
 }
 

@@ -30,7 +30,9 @@ static int PawnStructureWeight = 256;
 static pawn_info_t* PawnTable = nullptr;
 
 // Bit of a row, 0 for rows off the board; rows past the array (x + 3 from row 15) are off too.
-static int bit_eq(int x) { return (x >= Rank1 && x <= Rank8) ? 1 << (x - Rank1) : 0; }
+static int bit_eq(int x) {
+    return (x >= Rank1 && x <= Rank8) ? 1 << (x - Rank1) : 0;
+}
 
 void pawn_init_bit() {
     for (int x = 0; x < 16; x++) {
@@ -78,7 +80,9 @@ void pawn_alloc() {
     std::memset(PawnTable, 0, sizeof(pawn_info_t) * PawnTableSize);
 }
 
-int quad(int y_min, int y_max, int row) { return y_min + ((y_max - y_min) * Bonus[row] + 128) / 256; }
+int quad(int y_min, int y_max, int row) {
+    return y_min + ((y_max - y_min) * Bonus[row] + 128) / 256;
+}
 
 // Weighted White-minus-Black sums are small, but a 16-bit field must never wrap.
 static int16_t clamp16(int value) {
@@ -132,8 +136,9 @@ static void pawn_comp_info(pawn_info_t* info, const board_t* board) {
                 if ((enemy_side & BitGT[r]) == 0) {
                     passed_bits[me] |= BitEQ[f];
                 } else {
-                    const int n = BitCount[own[f + 1] & BitLE[r]] + BitCount[own[f - 1] & BitLE[r]] -
-                                  BitCount[enemy_left & BitGT[r]] - BitCount[enemy_right & BitGT[r]];
+                    const int n =
+                        BitCount[own[f + 1] & BitLE[r]] + BitCount[own[f - 1] & BitLE[r]] -
+                        BitCount[enemy_left & BitGT[r]] - BitCount[enemy_right & BitGT[r]];
                     if (n >= 0) {
                         const int m = BitCount[own[f + 1] & BitEQ[r - 1]] +
                                       BitCount[own[f - 1] & BitEQ[r - 1]] -

@@ -10,12 +10,12 @@ namespace engine {
 
 // One cached pawn configuration; 16 bytes, copied whole.
 struct pawn_info_t {
-    uint32_t lock;                  // upper half of the pawn key
-    int16_t opening;                // structure score, White's view, weighted
+    uint32_t lock;   // upper half of the pawn key
+    int16_t opening; // structure score, White's view, weighted
     int16_t endgame;
-    uint8_t flags[ColourNb];        // PawnFlagSecondRank
-    uint8_t passed_bits[ColourNb];  // bit (file - FileA) for each file holding a passed pawn
-    uint8_t single_file[ColourNb];  // (relative row << 4) | file of the most advanced pawn, or 0
+    uint8_t flags[ColourNb];       // PawnFlagSecondRank
+    uint8_t passed_bits[ColourNb]; // bit (file - FileA) for each file holding a passed pawn
+    uint8_t single_file[ColourNb]; // (relative row << 4) | file of the most advanced pawn, or 0
     uint16_t reserved;
 };
 static_assert(sizeof(pawn_info_t) == 16, "pawn records are copied as 16 bytes");

@@ -62,8 +62,7 @@ bool recog_draw(const board_t* board) {
     case MatKBK:
     case MatKKB:
     case MatKNK:
-    case MatKKN:
-        return true;
+    case MatKKN: return true;
     case MatKPK:
     case MatKKP: {
         const int colour = mat.kind == MatKPK ? White : Black;
@@ -76,12 +75,9 @@ bool recog_draw(const board_t* board) {
     case MatKBKB:
         return square_colour(board->piece_list[White][1]) ==
                square_colour(board->piece_list[Black][1]);
-    case MatKBPK:
-        return wrong_bishop_draw(board, White);
-    case MatKKBP:
-        return wrong_bishop_draw(board, Black);
-    default:
-        return false;
+    case MatKBPK: return wrong_bishop_draw(board, White);
+    case MatKKBP: return wrong_bishop_draw(board, Black);
+    default: return false;
     }
 }
 

@@ -88,7 +88,8 @@ int see_move(int move, const board_t* board) {
     const int att = piece_colour(piece);
     const int def = colour_opp(att);
 
-    const int piece_value = move_is_promote(move) ? ValuePiece[move_promote(move)] : ValuePiece[piece];
+    const int piece_value =
+        move_is_promote(move) ? ValuePiece[move_promote(move)] : ValuePiece[piece];
 
     alists_t alists;
     alists.alist[White].size = 0;
