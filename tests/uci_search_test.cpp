@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/board.h"
@@ -219,7 +220,8 @@ TEST_F(UciSearch, MovetimeIsMillisecondsNotZero) {
 }
 
 TEST_F(UciSearch, OwnBookAnswersAtOnceButNotWhenPondering) {
-    const std::string path = ::testing::TempDir() + "uci_search_book.bin";
+    const std::string path =
+        ::testing::TempDir() + "uci_search_book_" + std::to_string(getpid()) + ".bin";
     // The start position's key from the engine's own model, and e2e4 in book coding.
     engine::engine_tables_init();
     engine::board_t start;

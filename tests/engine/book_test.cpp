@@ -36,7 +36,10 @@ class EngineBook : public ::testing::Test {
   protected:
     void SetUp() override {
         engine_test_setup();
-        path = ::testing::TempDir() + "engine_book_test.bin";
+        // One file per test and process: ctest runs the tests side by side.
+        path = ::testing::TempDir() + "engine_book_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+               std::to_string(getpid()) + ".bin";
         board_from_fen(&start, StartFen);
     }
     void TearDown() override {

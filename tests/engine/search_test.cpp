@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/board.h"
@@ -247,7 +248,8 @@ TEST_F(EngineSearch, InfoLinesHaveTheirFormats) {
 TEST_F(EngineSearch, BookMoveIsAnsweredWithoutSearching) {
     board_t start;
     board_from_fen(&start, StartFen);
-    const std::string path = ::testing::TempDir() + "engine_search_book.bin";
+    const std::string path =
+        ::testing::TempDir() + "engine_search_book_" + std::to_string(getpid()) + ".bin";
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     unsigned char entry[16] = {};
