@@ -3,6 +3,13 @@
 
 #include "adapter/main.h"
 #include "adapter/parse.h"
+#include "book_fixture.h"
+
+#include <algorithm>
+
+#include "adapter/book.h"
+#include "adapter/fen.h"
+#include "adapter/move_do.h"
 
 namespace {
 
@@ -446,6 +453,208 @@ TEST_F(AdapterPlay, EasyTurnsPonderingOff) {
     eng("bestmove e7e5 ponder g1f3");
     EXPECT_EQ(State.mode, adapter::WAIT);
     EXPECT_TRUE(engine_lines().empty());
+}
+
+} // namespace
+
+namespace {
+
+using book_test::book_bytes;
+using book_test::book_entries;
+using book_test::book_move_code;
+using book_test::Entry;
+using book_test::ScratchDir;
+
+adapter::board_t board_of(const char* fen) {
+    adapter::board_t board;
+    adapter::board_from_fen(&board, fen);
+    return board;
+}
+
+// Books written by hand next to the test, opened as the adapter's book.
+class AdapterPlayBook : public protocol_test::ProtocolTest {
+  protected:
+    void SetUp() override { open(protocol_test::PonderEngine); }
+    void TearDown() override {
+        adapter::book_close();
+        ProtocolTest::TearDown();
+    }
+    std::string use_book(std::vector<Entry> entries) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        std::string path = dir_.write("book.bin", book_bytes(entries));
+        adapter::option_set("Book", "true");
+        adapter::option_set("BookFile", path.c_str());
+        adapter::option_set("BookRandom", "false");
+        adapter::book_open(path.c_str());
+        return path;
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(AdapterPlayBook, BookMoveWithoutThinkingThenPonderOnTheBooksReply) {
+    ASSERT_TRUE(dir_.ok());
+    use_book({{book_test::key_after(""), book_move_code("e2e4"), 10},
+              {book_test::key_after(""), book_move_code("d2d4"), 5},
+              {book_test::key_after("e2e4"), book_move_code("e7e5"), 5}});
+    xb("new");
+    xb("post");
+    xb("go");
+    EXPECT_EQ(xboard_lines(), Lines{"move e2e4"}) << "a book move comes without thinking output";
+    EXPECT_TRUE(contains(log_lines(), "KORBIDEX *BOOK MOVE*"));
+    EXPECT_EQ(State.mode, adapter::PONDER);
+    Lines lines = engine_lines();
+    EXPECT_TRUE(contains(lines, "position startpos moves e2e4 e7e5"));
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 7), " ponder");
+    xb("hint");
+    EXPECT_EQ(xboard_lines(), Lines{"Hint: e5"});
+}
+
+TEST_F(AdapterPlayBook, NoPonderingIntoTheBook) {
+    ASSERT_TRUE(dir_.ok());
+    use_book({{book_test::key_after(""), book_move_code("e2e4"), 10},
+              {book_test::key_after("e2e4"), book_move_code("e7e5"), 5},
+              {book_test::key_after("e2e4 e7e5"), book_move_code("g1f3"), 5}});
+    xb("new");
+    xb("go");
+    EXPECT_EQ(xboard_lines(), Lines{"move e2e4"});
+    EXPECT_EQ(State.mode, adapter::WAIT) << "the reply's position is in the book itself";
+    Lines lines = engine_lines();
+    EXPECT_FALSE(contains(lines, "go wtime 300000 btime 300000 ponder"));
+    // The user's reply from the book: the engine answers from the book again.
+    xb("e7e5");
+    EXPECT_EQ(xboard_lines(), Lines{"move g1f3"});
+}
+
+TEST_F(AdapterPlayBook, LearningTakesTheEnginesMovesBySideToMove) {
+    ASSERT_TRUE(dir_.ok());
+    // The game starts with Black to move, so the engine's (Black's) moves have even indices.
+    const char* fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+    adapter::board_t start = board_of(fen);
+    auto after = [&](std::initializer_list<const char*> moves) {
+        adapter::board_t board = start;
+        for (const char* m : moves) adapter::move_do(&board, adapter::move_from_can(m, &board));
+        return board.key;
+    };
+    std::string path =
+        use_book({{start.key, book_move_code("e7e5"), 5},
+                  {after({"e7e5"}), book_move_code("g1f3"), 5},
+                  {after({"e7e5", "g1f3", "b8c6", "b1c3"}), book_move_code("g8f6"), 1}});
+    adapter::option_set("BookLearn", "true");
+    xb(std::string("setboard ") + fen);
+    xb("go");
+    EXPECT_EQ(xboard_lines(), Lines{"move e7e5"});
+    xb("g1f3");
+    engine_lines();
+    eng("bestmove b8c6");
+    xb("b1c3");
+    EXPECT_EQ(xboard_lines(), (Lines{"move b8c6", "move g8f6"})) << "g8f6 from the book";
+    xb("remove"); // the taken-back moves are not learnt
+    EXPECT_EQ(adapter::game_pos(&Game), 3);
+    xb("result 0-1 {Black wins}");
+    EXPECT_TRUE(contains(log_lines(), "KORBIDEX *LEARN WIN*"));
+    std::vector<Entry> entries = book_entries(book_test::read_file(path));
+    ASSERT_EQ(entries.size(), 3u);
+    for (const Entry& e : entries) {
+        if (e.move == book_move_code("e7e5")) {
+            EXPECT_EQ(e.learn_games, 1);
+            EXPECT_EQ(e.learn_points, 2);
+        } else {
+            // g1f3 is White's move; g8f6 was taken back.
+            EXPECT_EQ(e.learn_games, 0) << e;
+            EXPECT_EQ(e.learn_points, 0) << e;
+        }
+    }
+}
+
+TEST_F(AdapterPlayBook, BookCommandsNeverEndTheProgram) {
+    ASSERT_TRUE(dir_.ok());
+    adapter::option_set("BookFile", dir_.file("none.bin").c_str());
+    xb("book on");
+    EXPECT_FALSE(adapter::option_get_bool("Book"));
+    xb("bk");
+    xb("hint");
+    EXPECT_TRUE(xboard_lines().empty());
+    use_book({{book_test::key_after(""), book_move_code("e2e4"), 10}});
+    xb("book off");
+    EXPECT_FALSE(adapter::option_get_bool("Book"));
+    xb("book on");
+    EXPECT_TRUE(adapter::option_get_bool("Book"));
+    xb("book worst");
+    EXPECT_TRUE(adapter::option_get_bool("BookWorst"));
+    xb("book best");
+    EXPECT_FALSE(adapter::option_get_bool("BookWorst"));
+    EXPECT_FALSE(adapter::option_get_bool("BookRandom"));
+    xb("book add");
+    xb("book add " + dir_.file("missing.pgn"));
+    xb("book nonsense");
+    xb("ping 3");
+    EXPECT_EQ(xboard_lines(), Lines{"pong 3"});
+}
+
+TEST_F(AdapterXboard, KibitzLinesForTheMoveAndDuringTheSearch) {
+    adapter::option_set("KibitzMove", "true");
+    xb("new");
+    xb("e2e4");
+    eng("info depth 2 score cp -15 time 120 nodes 400 nps 3333 pv e7e5 g1f3");
+    EXPECT_TRUE(xboard_lines().empty()) << "no kibitz while searching unless KibitzPV";
+    eng("bestmove e7e5");
+    const Lines expected = {
+        "tellall depth=2 time=0.12 node=400 speed=3333 score=-0.15 pv=\"e5 Nf3\"", "move e7e5"};
+    EXPECT_EQ(xboard_lines(), expected);
+
+    adapter::option_set("KibitzMove", "false");
+    adapter::option_set("KibitzPV", "true");
+    adapter::option_set("KibitzDelay", "1.5");
+    adapter::option_set("KibitzCommand", "whisper");
+    xb("g1f3");
+    eng("info depth 1 score cp 5 time 1000 nodes 10 pv b8c6");
+    EXPECT_TRUE(xboard_lines().empty()) << "before the delay";
+    eng("info depth 2 score cp 7 time 1500 nodes 20 pv b8c6");
+    EXPECT_EQ(xboard_lines(),
+              Lines{"whisper depth=2 time=1.50 node=20 speed=0 score=+0.07 pv=\"Nc6\""});
+}
+
+TEST_F(AdapterXboard, Chess960CastlingIsAnnouncedInSan) {
+    xb("variant fischerandom");
+    xb("setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    xb("go");
+    expect_search("position fen r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1",
+                  "go wtime 300000 btime 300000");
+    eng("bestmove e1h1");
+    EXPECT_EQ(xboard_lines(), Lines{"move O-O"});
+    xb("new");
+    EXPECT_FALSE(adapter::option_get_bool("Chess960"));
+}
+
+TEST_F(AdapterXboard, OpponentAndAnalysisModeReachTheEngine) {
+    open("option name UCI_Opponent type string default\n"
+         "option name UCI_AnalyseMode type check default false\n"
+         "option name UCI_Chess960 type check default false\n"
+         "uciok\n");
+    xb("name Kasparov");
+    xb("computer");
+    xb("variant fischerandom");
+    xb("go");
+    Lines lines = engine_lines();
+    EXPECT_TRUE(contains(lines, "setoption name UCI_Chess960 value true"));
+    EXPECT_TRUE(contains(lines, "setoption name UCI_Opponent value none none computer Kasparov"));
+    EXPECT_FALSE(contains(lines, "setoption name UCI_AnalyseMode value false"));
+    xb("analyze");
+    lines = engine_lines();
+    EXPECT_TRUE(contains(lines, "setoption name UCI_AnalyseMode value true"));
+    EXPECT_EQ(lines.back(), "go infinite");
+}
+
+TEST_F(AdapterXboard, SyncStopWaitsForTheAnswer) {
+    adapter::option_set("SyncStop", "true");
+    xb("go");
+    engine_lines();
+    engine_says("info depth 5 score cp 1 pv e2e4\nbestmove e2e4\n");
+    xb("force");
+    EXPECT_EQ(engine_lines(), Lines{"stop"});
+    EXPECT_EQ(Uci.go_pending, 0) << "the answer has been read";
+    EXPECT_EQ(adapter::game_pos(&Game), 0);
 }
 
 } // namespace
