@@ -227,6 +227,11 @@ bool parse_memory(const char* text, int* value) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The front end and the adapter thread share the standard streams: no line
+    // may wait in a stream buffer, and the setting must come before any output.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+
     bool version = false, quiet = false, help = false, xboard = false, uci = false;
     bool manual = false, post = false, easy = false;
     int memory = 0;

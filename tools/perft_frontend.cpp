@@ -10,8 +10,10 @@
 
 namespace {
 
-// Each ply keeps one list on the move stack; deeper trees would overrun it.
-constexpr int MaxDepth = MAXTREE / 256;
+// Each ply keeps one list on the move stack. A list can hold up to 321
+// pseudo-legal moves (nine queens and the other pieces all free), so deeper
+// trees could overrun the stack.
+constexpr int MaxDepth = MAXTREE / 321;
 
 bool set_fen(const std::string& fen) {
     static const bool ready = (Initialize(), true);

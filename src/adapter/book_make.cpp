@@ -196,7 +196,8 @@ static bool book_insert(book_make_stats_t* stats) {
             move_do(&board, move);
             result = -result;
         }
-        if (ok && stats->games % 10000 == 0) std::printf("%d games ...\n", stats->games);
+        if (ok && !pgn.error && stats->games % 10000 == 0)
+            std::printf("%d games ...\n", stats->games);
     }
     if (ok && pgn.error) ok = fail("%s", pgn.error_text);
     pgn_close(&pgn);

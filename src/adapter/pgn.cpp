@@ -21,8 +21,12 @@ static void pgn_error(pgn_t* pgn, const char* format, ...) {
     va_end(ap);
 }
 
+// Copies as much of src as fits, always terminated.
 static void text_copy(char* dst, const char* src, size_t size) {
-    std::snprintf(dst, size, "%s", src);
+    size_t length = std::strlen(src);
+    if (length >= size) length = size - 1;
+    std::memcpy(dst, src, length);
+    dst[length] = '\0';
 }
 
 static bool is_space(int c) {

@@ -2,17 +2,21 @@
 // temporary directory, never among the user's files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "adapter/attack.h"
 #include "adapter/board.h"
+#include "adapter/book.h"
 #include "adapter/hash.h"
 #include "adapter/move.h"
 #include "adapter/move_do.h"
@@ -55,6 +59,58 @@ inline int book_move_code(const char* text) {
     int promote = 0;
     if (text[4] != '\0') promote = std::string("nbrq").find(text[4]) + 1;
     return promote << 12 | from << 6 | to;
+}
+
+// A book entry written and read by hand, big-endian, independently of the book module.
+struct Entry {
+    uint64_t key;
+    int move;
+    int weight;
+    int learn_games = 0;
+    int learn_points = 0;
+    bool operator==(const Entry& o) const {
+        return key == o.key && move == o.move && weight == o.weight &&
+               learn_games == o.learn_games && learn_points == o.learn_points;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Entry& e) {
+    char text[80];
+    std::snprintf(text, sizeof(text), "{%016llX %04X w%d %d/%d}",
+                  static_cast<unsigned long long>(e.key), e.move, e.weight, e.learn_games,
+                  e.learn_points);
+    return out << text;
+}
+
+inline std::string book_bytes(const std::vector<Entry>& entries) {
+    std::string bytes;
+    for (const Entry& e : entries) {
+        for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(e.key >> shift);
+        for (int field : {e.move, e.weight, e.learn_games, e.learn_points}) {
+            bytes += static_cast<char>(field >> 8);
+            bytes += static_cast<char>(field);
+        }
+    }
+    return bytes;
+}
+
+inline std::vector<Entry> book_entries(const std::string& bytes) {
+    std::vector<Entry> entries;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    for (size_t at = 0; at + 16 <= bytes.size(); at += 16) {
+        Entry e{};
+        for (size_t i = 0; i < 8; i++) e.key = e.key << 8 | byte(at + i);
+        int* fields[4] = {&e.move, &e.weight, &e.learn_games, &e.learn_points};
+        for (size_t f = 0; f < 4; f++)
+            *fields[f] = byte(at + 8 + 2 * f) << 8 | byte(at + 9 + 2 * f);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+// Key of the position reached by the coordinate moves.
+inline uint64_t key_after(const std::string& moves) {
+    return board_after(moves).key;
 }
 
 class ScratchDir {

@@ -1,0 +1,824 @@
+// The xboard command loop and the play states.
+#include "adapter.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/select.h>
+
+#include "book.h"
+#include "book_make.h"
+#include "engine.h"
+#include "fen.h"
+#include "game.h"
+#include "io.h"
+#include "line.h"
+#include "main.h"
+#include "move.h"
+#include "move_do.h"
+#include "move_legal.h"
+#include "option.h"
+#include "parse.h"
+#include "san.h"
+#include "uci.h"
+
+extern int pipefd_f2a[2];
+extern int pipefd_a2f[2];
+
+namespace adapter {
+
+xb_t XB;
+state_t State;
+
+// Room for SAN lines of thinking output.
+constexpr int PvTextSize = 4096;
+// Room for one engine line.
+constexpr int EngineLineSize = 4096;
+
+static double number_of(const char text[]) {
+    return std::atof(text);
+}
+
+static const char* bool_text(bool value) {
+    return value ? "true" : "false";
+}
+
+static void xb_reset() {
+    XB.analyse = false;
+    XB.opp_computer = false;
+    XB.opp_name = nullptr;
+    my_string_set(&XB.opp_name, "<empty>");
+    XB.hold = true;
+    XB.ponder = true;
+    XB.post = false;
+    XB.protover = 1;
+    XB.game_over = false;
+    XB.mps = 0;
+    XB.base = 300.0;
+    XB.inc = 0.0;
+    XB.st_set = false;
+    XB.st_time = 5.0;
+    XB.sd_set = false;
+    XB.sd_depth = 127;
+    XB.my_time = 300.0;
+    XB.opp_time = 300.0;
+    XB.done_sent = false;
+}
+
+static void state_reset() {
+    State.mode = WAIT;
+    State.computer[ColourNone] = false;
+    State.computer[White] = false;
+    State.computer[Black] = true;
+    State.exp_move = MoveNone;
+    State.resign_nb = 0;
+    my_timer_reset(&State.timer);
+}
+
+// The engine plays exactly the given colour (ColourNone: neither).
+static void set_computer(int colour) {
+    State.computer[White] = colour == White;
+    State.computer[Black] = colour == Black;
+}
+
+static bool engine_plays_some_colour() {
+    return State.computer[White] || State.computer[Black];
+}
+
+static const board_t* current_board() {
+    return &Game.current_board;
+}
+
+// ---------------------------------------------------------------- play states
+
+static void stop_search() {
+    if (!uci_searching(&Uci)) return;
+    my_log("KORBIDEX STOP SEARCH\n");
+    if (option_get_bool("SyncStop")) {
+        uci_send_stop_sync(&Uci);
+    } else {
+        uci_send_stop(&Uci);
+    }
+}
+
+void board_update() {
+    const char* result = game_result_text(game_status(&Game));
+    if (result != nullptr) xboard_send(&XBoard, "%s", result);
+}
+
+void mess() {
+    State.resign_nb = 0;
+    State.exp_move = MoveNone;
+    my_timer_reset(&State.timer);
+    stop_search();
+    if (game_status(&Game) != PLAYING) {
+        State.mode = WAIT;
+    } else if (XB.analyse) {
+        State.mode = ANALYSE;
+    } else if (engine_plays_some_colour() && !XB.hold && !XB.game_over &&
+               State.computer[game_turn(&Game)]) {
+        State.mode = THINK;
+    } else {
+        State.mode = WAIT;
+    }
+    static const char* const mode_name[] = {"WAIT", "THINK", "PONDER", "ANALYSE"};
+    my_log("KORBIDEX %s\n", mode_name[State.mode]);
+    search_update();
+}
+
+// Pondering on the engine's predicted reply makes sense.
+static bool can_ponder_on(int move) {
+    if (!XB.ponder) return false;
+    if (!option_get_bool("CanPonder") && !uci_option_exist(&Uci, "Ponder")) return false;
+    if (move == MoveNone || !move_is_legal(move, current_board())) return false;
+    if (game_pos(&Game) >= GameSize) return false;
+    game_add_move(&Game, move);
+    bool over = game_status(&Game) != PLAYING;
+    bool in_book = option_get_bool("Book") && is_in_book(current_board());
+    game_rem_move(&Game);
+    return !over && !in_book;
+}
+
+void no_mess(int move) {
+    if (game_status(&Game) != PLAYING ||
+        (!XB.analyse && (!engine_plays_some_colour() || XB.hold || XB.game_over))) {
+        stop_search();
+        State.mode = WAIT;
+        State.exp_move = MoveNone;
+        my_log("KORBIDEX WAIT\n");
+    } else {
+        switch (State.mode) {
+        case WAIT:
+            my_log("KORBIDEX WAIT -> THINK\n");
+            State.mode = THINK;
+            State.exp_move = MoveNone;
+            break;
+        case THINK:
+            if (can_ponder_on(Uci.pondermove)) {
+                my_log("KORBIDEX THINK -> PONDER\n");
+                State.mode = PONDER;
+                State.exp_move = Uci.pondermove;
+            } else {
+                my_log("KORBIDEX THINK -> WAIT\n");
+                State.mode = WAIT;
+                State.exp_move = MoveNone;
+            }
+            break;
+        case PONDER:
+            if (move == State.exp_move && uci_searching(&Uci)) {
+                my_timer_reset(&State.timer);
+                my_timer_start(&State.timer);
+                my_log("KORBIDEX PONDER -> THINK (*** HIT ***)\n");
+                engine_send(&Engine, "ponderhit");
+                State.mode = THINK;
+                State.exp_move = MoveNone;
+                send_pv();
+                return; // the ponder search goes on as the real one
+            }
+            my_log("KORBIDEX PONDER -> THINK (miss)\n");
+            stop_search();
+            State.mode = THINK;
+            State.exp_move = MoveNone;
+            break;
+        case ANALYSE:
+            my_log("KORBIDEX ANALYSE -> ANALYSE\n");
+            stop_search();
+            break;
+        }
+    }
+    search_update();
+}
+
+// Plays a book move without the engine; false when the book has none.
+static bool play_book_move() {
+    board_copy(&Uci.search_board, current_board());
+    int move =
+        book_move(&Uci.search_board, option_get_bool("BookRandom"), option_get_bool("BookWorst"));
+    if (move == MoveNone || !move_is_legal(move, &Uci.search_board)) return false;
+    my_log("KORBIDEX *BOOK MOVE*\n");
+    uci_clear(&Uci);
+    my_timer_reset(&State.timer);
+    my_timer_start(&State.timer);
+    board_t after;
+    board_copy(&after, &Uci.search_board);
+    move_do(&after, move);
+    int reply = book_move(&after, false);
+    if (reply != MoveNone && !move_is_legal(reply, &after)) reply = MoveNone;
+    Uci.bestmove = move;
+    Uci.pondermove = reply;
+    Uci.pv_line[0] = static_cast<move_t>(move);
+    Uci.pv_line[1] = static_cast<move_t>(reply);
+    Uci.pv_line[2] = MoveNone;
+    comp_move(move);
+    return true;
+}
+
+// " moves" and the game's moves up to the current position, then the predicted one.
+static void queue_moves(int predicted) {
+    int count = game_pos(&Game);
+    if (count == 0 && predicted == MoveNone) return;
+    engine_send_queue(&Engine, " moves");
+    board_t board;
+    board_copy(&board, &Game.start_board);
+    char text[16];
+    for (int i = 0; i < count; ++i) {
+        int move = game_move(&Game, i);
+        if (!move_to_can(move, &board, text, sizeof(text))) {
+            my_fatal("search_update(): move_to_can() failed\n");
+        }
+        engine_send_queue(&Engine, " %s", text);
+        move_do(&board, move);
+    }
+    if (predicted != MoveNone) {
+        if (!move_to_can(predicted, &board, text, sizeof(text))) {
+            my_fatal("search_update(): move_to_can() failed\n");
+        }
+        engine_send_queue(&Engine, " %s", text);
+    }
+}
+
+static void send_go() {
+    if (State.mode == ANALYSE) {
+        engine_send(&Engine, "go infinite");
+        return;
+    }
+    engine_send_queue(&Engine, "go");
+    if (XB.st_set) {
+        engine_send_queue(&Engine, " movetime %.0f", XB.st_time * 1000.0);
+    } else {
+        bool white = colour_is_white(Uci.search_board.side_to_move);
+        double wtime = white ? XB.my_time : XB.opp_time;
+        double btime = white ? XB.opp_time : XB.my_time;
+        engine_send_queue(&Engine, " wtime %.0f btime %.0f", wtime * 1000.0, btime * 1000.0);
+        if (XB.inc != 0.0) {
+            engine_send_queue(&Engine, " winc %.0f binc %.0f", XB.inc * 1000.0, XB.inc * 1000.0);
+        }
+        if (XB.mps != 0) {
+            engine_send_queue(&Engine, " movestogo %d",
+                              XB.mps - Uci.search_board.fullmove_number % XB.mps);
+        }
+    }
+    if (XB.sd_set) engine_send_queue(&Engine, " depth %d", XB.sd_depth);
+    engine_send(&Engine, "%s", State.mode == PONDER ? " ponder" : "");
+}
+
+void search_update() {
+    if (State.mode == WAIT) return;
+    if (State.mode == THINK && option_get_bool("Book") && play_book_move()) return;
+
+    my_log("KORBIDEX START SEARCH\n");
+    uci_send_option(&Uci, "UCI_Chess960", "%s", bool_text(option_get_bool("Chess960")));
+    if (option_get_int("UCIVersion") > 1) {
+        uci_send_option(&Uci, "UCI_Opponent", "none none %s %s",
+                        XB.opp_computer ? "computer" : "human", XB.opp_name);
+        uci_send_option(&Uci, "UCI_AnalyseMode", "%s", bool_text(XB.analyse));
+    }
+    bool ponder = XB.ponder && (option_get_bool("CanPonder") || uci_option_exist(&Uci, "Ponder"));
+    uci_send_option(&Uci, "Ponder", "%s", bool_text(ponder));
+
+    int predicted = State.mode == PONDER ? State.exp_move : MoveNone;
+    board_copy(&Uci.search_board, current_board());
+    if (predicted != MoveNone) move_do(&Uci.search_board, predicted);
+    char fen[FenSize];
+    if (!board_to_fen(&Uci.search_board, fen, sizeof(fen))) {
+        my_fatal("search_update(): board_to_fen() failed\n");
+    }
+    my_log("KORBIDEX FEN %s\n", fen);
+
+    char start_fen[FenSize];
+    if (!board_to_fen(&Game.start_board, start_fen, sizeof(start_fen))) {
+        my_fatal("search_update(): board_to_fen() failed\n");
+    }
+    engine_send_queue(&Engine, "position");
+    if (my_string_equal(start_fen, StartFen)) {
+        engine_send_queue(&Engine, " startpos");
+    } else {
+        engine_send_queue(&Engine, " fen %s", start_fen);
+    }
+    queue_moves(predicted);
+    engine_send(&Engine, "%s", "");
+
+    send_go();
+    uci_clear(&Uci);
+    my_timer_reset(&State.timer);
+    my_timer_start(&State.timer);
+    Uci.search_live = true;
+    ++Uci.go_pending;
+}
+
+void move_step(int move) {
+    const board_t* board = current_board();
+    if (move != MoveNone && move_is_legal(move, board)) {
+        char san[SanSize];
+        if (!move_to_san(move, board, san, sizeof(san))) san[0] = '\0';
+        my_log("KORBIDEX MOVE %s\n", san);
+        game_add_move(&Game, move);
+        board_update();
+        return;
+    }
+    char text[16];
+    if (!move_to_can(move, board, text, sizeof(text)))
+        std::snprintf(text, sizeof(text), "%d", move);
+    my_log("KORBIDEX ILLEGAL MOVE \"%s\"\n", text);
+    board_disp(board);
+    my_fatal("move_step(): illegal move \"%s\"\n", text);
+}
+
+void comp_move(int move) {
+    send_pv();
+    const board_t* board = current_board();
+    char text[16];
+    if (option_get_bool("Chess960") && move_is_castle(move, board)) {
+        if (!move_to_san(move, board, text, sizeof(text)))
+            my_fatal("comp_move(): move_to_san() failed\n");
+    } else if (!move_to_can(move, board, text, sizeof(text))) {
+        my_fatal("comp_move(): move_to_can() failed\n");
+    }
+    xboard_send(&XBoard, "move %s", text);
+
+    if (option_get_bool("Resign") && Uci.root_move_count >= 2) {
+        int threshold = -std::abs(option_get_int("ResignScore"));
+        if (Uci.pv_score > threshold) {
+            if (State.resign_nb > 0) {
+                my_log("KORBIDEX resign reset (State->resign_nb=%d)\n", State.resign_nb);
+            }
+            State.resign_nb = 0;
+        } else {
+            ++State.resign_nb;
+            my_log("KORBIDEX %d move%s with resign score\n", State.resign_nb,
+                   State.resign_nb > 1 ? "s" : "");
+            if (State.resign_nb >= option_get_int("ResignMoves")) {
+                my_log("KORBIDEX *** RESIGN ***\n");
+                xboard_send(&XBoard, "resign");
+            }
+        }
+    }
+    move_step(move);
+    no_mess(move);
+}
+
+// The predicted move in SAN when it is still legal in the game, else false.
+static bool predicted_san(char san[], int size) {
+    if (State.mode != PONDER) return false;
+    int move = State.exp_move;
+    if (move == MoveNone || !move_is_legal(move, current_board())) return false;
+    return move_to_san(move, current_board(), san, size);
+}
+
+void send_pv() {
+    if (Uci.pv_depth == 0) return;
+    char pv[PvTextSize];
+    if (!line_to_san(Uci.pv_line, &Uci.search_board, pv, sizeof(pv))) pv[0] = '\0';
+    char predicted[SanSize];
+    bool pondering = predicted_san(predicted, sizeof(predicted));
+    long long nodes = static_cast<long long>(Uci.nodes);
+
+    if (XB.post) {
+        if (State.mode == THINK || State.mode == ANALYSE) {
+            xboard_send(&XBoard, "%d %+d %.0f %lld %s", Uci.pv_depth, Uci.pv_score,
+                        Uci.elapsed * 100.0, nodes, pv);
+        } else if (State.mode == PONDER && option_get_bool("ShowPonder") && pondering) {
+            xboard_send(&XBoard, "%d %+d %.0f %lld (%s) %s", Uci.pv_depth, Uci.pv_score,
+                        Uci.elapsed * 100.0, nodes, predicted, pv);
+        }
+    }
+
+    bool kibitz = uci_searching(&Uci) ? option_get_bool("KibitzPV") &&
+                                            Uci.elapsed >= option_get_double("KibitzDelay")
+                                      : option_get_bool("KibitzMove");
+    if (!kibitz) return;
+    const char* command = option_get_string("KibitzCommand");
+    double score = Uci.pv_score / 100.0;
+    if (pondering) {
+        xboard_send(&XBoard,
+                    "%s depth=%d time=%.2f node=%lld speed=%.0f score=%+.2f pv=\"(%s) %s\"",
+                    command, Uci.pv_depth, Uci.elapsed, nodes, Uci.nps, score, predicted, pv);
+    } else {
+        xboard_send(&XBoard, "%s depth=%d time=%.2f node=%lld speed=%.0f score=%+.2f pv=\"%s\"",
+                    command, Uci.pv_depth, Uci.elapsed, nodes, Uci.nps, score, pv);
+    }
+}
+
+void learn(int result) {
+    int side;
+    if (State.computer[White]) {
+        side = White;
+    } else if (State.computer[Black]) {
+        side = Black;
+        result = -result;
+    } else {
+        // After "force" nobody's moves are the engine's: nothing to learn.
+        my_log("KORBIDEX learn(): unknown side, nothing learnt\n");
+        return;
+    }
+    if (result > 0) {
+        my_log("KORBIDEX *LEARN WIN*\n");
+    } else if (result < 0) {
+        my_log("KORBIDEX *LEARN LOSS*\n");
+    } else {
+        my_log("KORBIDEX *LEARN DRAW*\n");
+    }
+    // Moves past the current position were taken back and are not the game's.
+    board_t board;
+    board_copy(&board, &Game.start_board);
+    for (int i = 0; i < game_pos(&Game); ++i) {
+        int move = game_move(&Game, i);
+        if (board.side_to_move == side) book_learn_move(&board, move, result);
+        move_do(&board, move);
+    }
+    book_flush();
+}
+
+// ---------------------------------------------------------------- xboard commands
+
+static void send_features() {
+    static const char* const features[] = {
+        "feature done=0", "feature analyze=1", "feature colors=0",
+        "feature draw=1", "feature ics=1",
+    };
+    for (const char* feature : features) xboard_send(&XBoard, "%s", feature);
+    xboard_send(&XBoard, "feature myname=\"%s\"", option_get_string("EngineName"));
+    static const char* const more[] = {
+        "feature name=1",    "feature pause=0", "feature ping=1",     "feature playother=1",
+        "feature reuse=1",   "feature san=0",   "feature setboard=1", "feature sigint=0",
+        "feature sigterm=0", "feature time=1",  "feature usermove=1",
+    };
+    for (const char* feature : more) xboard_send(&XBoard, "%s", feature);
+    if (uci_option_exist(&Uci, "UCI_Chess960")) {
+        xboard_send(&XBoard, "feature variants=\"normal,fischerandom\"");
+    } else {
+        xboard_send(&XBoard, "feature variants=\"normal\"");
+    }
+}
+
+static void send_feature_done() {
+    if (XB.done_sent) return;
+    XB.done_sent = true;
+    xboard_send(&XBoard, "feature done=1");
+}
+
+static void analysis_status() {
+    const board_t* board = &Uci.search_board;
+    long long nodes = static_cast<long long>(Uci.nodes);
+    char san[SanSize];
+    if (Uci.curr_move != MoveNone && move_is_legal(Uci.curr_move, board) &&
+        move_to_san(Uci.curr_move, board, san, sizeof(san))) {
+        xboard_send(&XBoard, "stat01: %.0f %lld %d %d %d %s", Uci.elapsed * 100.0, nodes,
+                    Uci.info_depth, Uci.root_move_count - 1 - Uci.curr_move_index,
+                    Uci.root_move_count, san);
+    } else {
+        xboard_send(&XBoard, "stat01: %.0f %lld %d %d %d", Uci.elapsed * 100.0, nodes,
+                    Uci.info_depth, 0, 0);
+    }
+}
+
+// A move of the opponent (or of the user in force mode).
+static void user_move(int move) {
+    XB.hold = false;
+    XB.game_over = false;
+    move_step(move);
+    no_mess(move);
+}
+
+// "book add FILE", "book on", ...; the words are split with local state only.
+static void book_command(const char argument[]) {
+    parse_t parse;
+    parse_open(&parse, argument);
+    char word[XBoardLineSize], file_name[XBoardLineSize];
+    if (parse_get_word(&parse, word, sizeof(word))) {
+        if (my_string_equal(word, "add")) {
+            if (!parse_get_word(&parse, file_name, sizeof(file_name))) file_name[0] = '\0';
+            const char* const argv[] = {"make-book", "-pgn", file_name};
+            book_make(3, argv);
+        } else if (my_string_equal(word, "on")) {
+            // A book that cannot be opened leaves the book off rather than ending the program.
+            if (book_open_checked(option_get_string("BookFile"))) option_set("Book", "true");
+        } else if (my_string_equal(word, "off")) {
+            option_set("Book", "false");
+        } else if (my_string_equal(word, "best")) {
+            option_set("BookRandom", "false");
+            option_set("BookWorst", "false");
+        } else if (my_string_equal(word, "worst")) {
+            option_set("BookWorst", "true");
+        }
+    }
+    parse_close(&parse);
+}
+
+static bool is_decimal(const char text[]) {
+    if (text[0] == '\0') return false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+    }
+    return true;
+}
+
+static void memory_command(const char argument[]) {
+    parse_t parse;
+    parse_open(&parse, argument);
+    char word[32];
+    char first[XBoardLineSize];
+    if (parse_get_word(&parse, first, sizeof(first)) && is_decimal(first) &&
+        std::strlen(first) < sizeof(word)) {
+        int megabytes = std::atoi(first);
+        HashSize = megabytes;
+        uci_send_option(&Uci, "Hash", "%d", megabytes);
+    }
+    parse_close(&parse);
+    uci_send_uci(&Uci);
+}
+
+// A line that is no command: a move, or an error.
+static void move_or_error(const char line[]) {
+    int move = move_from_san(line, current_board());
+    if (move == MoveNone) {
+        xboard_send(&XBoard, "Error (unknown command): %s", line);
+    } else if (move_is_legal(move, current_board())) {
+        user_move(move);
+    } else {
+        xboard_send(&XBoard, "Illegal move: %s", line);
+    }
+}
+
+void adapter_xboard_line(const char line[]) {
+    char text[XBoardLineSize];
+    std::snprintf(text, sizeof(text), "%s", line);
+    char original[XBoardLineSize];
+    std::snprintf(original, sizeof(original), "%s", text);
+
+    if (match(text, "accepted *")) {
+    } else if (match(text, "analyze")) {
+        set_computer(ColourNone);
+        XB.analyse = true;
+        XB.hold = false;
+        XB.game_over = false;
+        mess();
+    } else if (match(text, "bk")) {
+        if (option_get_bool("Book")) book_disp(current_board());
+    } else if (match(text, "black")) {
+        if (colour_is_black(game_turn(&Game))) {
+            set_computer(White);
+            XB.hold = true;
+            XB.game_over = false;
+            mess();
+        }
+    } else if (match(text, "computer")) {
+        XB.opp_computer = true;
+    } else if (match(text, "draw")) {
+    } else if (match(text, "easy")) {
+        XB.ponder = false;
+        mess();
+    } else if (match(text, "edit")) {
+        xboard_send(&XBoard, "Error (unknown command): %s", original);
+    } else if (match(text, "exit")) {
+        set_computer(ColourNone);
+        XB.analyse = false;
+        mess();
+    } else if (match(text, "force")) {
+        set_computer(ColourNone);
+        mess();
+    } else if (match(text, "go")) {
+        set_computer(game_turn(&Game));
+        XB.hold = false;
+        XB.game_over = false;
+        mess();
+    } else if (match(text, "hard")) {
+        XB.ponder = true;
+        mess();
+    } else if (match(text, "hint")) {
+        if (option_get_bool("Book")) {
+            int move = book_move(current_board(), false);
+            char san[SanSize];
+            if (move != MoveNone && move_is_legal(move, current_board()) &&
+                move_to_san(move, current_board(), san, sizeof(san))) {
+                xboard_send(&XBoard, "Hint: %s", san);
+            }
+        }
+    } else if (match(text, "ics *")) {
+    } else if (match(text, "level * *:* *")) {
+        XB.mps = std::atoi(Star[0]);
+        XB.base = number_of(Star[1]) * 60.0 + number_of(Star[2]);
+        XB.inc = number_of(Star[3]);
+    } else if (match(text, "level * * *")) {
+        XB.mps = std::atoi(Star[0]);
+        XB.base = number_of(Star[1]) * 60.0;
+        XB.inc = number_of(Star[2]);
+    } else if (match(text, "name *")) {
+        my_string_set(&XB.opp_name, Star[0]);
+    } else if (match(text, "new")) {
+        my_log("KORBIDEX NEW GAME\n");
+        option_set("Chess960", "false");
+        game_clear(&Game);
+        State.computer[White] = false;
+        State.computer[Black] = !XB.analyse;
+        XB.hold = true;
+        XB.game_over = false;
+        XB.sd_set = false;
+        XB.opp_computer = false;
+        my_string_set(&XB.opp_name, "<empty>");
+        board_update();
+        mess();
+        uci_send_ucinewgame(&Uci);
+    } else if (match(text, "nopost")) {
+        XB.post = false;
+    } else if (match(text, "otim *")) {
+        XB.opp_time = std::fmax(number_of(Star[0]) / 100.0, 0.0);
+    } else if (match(text, "pause")) {
+        xboard_send(&XBoard, "Error (unknown command): %s", original);
+    } else if (match(text, "ping *")) {
+        xboard_send(&XBoard, "pong %s", Star[0]);
+    } else if (match(text, "playother")) {
+        set_computer(colour_opp(game_turn(&Game)));
+        XB.hold = false;
+        XB.game_over = false;
+        mess();
+    } else if (match(text, "post")) {
+        XB.post = true;
+    } else if (match(text, "protover *")) {
+        XB.protover = std::atoi(Star[0]);
+        send_features();
+        if (Uci.first_ready_seen) send_feature_done();
+    } else if (match(text, "quit")) {
+        my_log("KORBIDEX *** \"quit\" from XBoard ***\n");
+        quit();
+    } else if (match(text, "random")) {
+    } else if (match(text, "rating * *")) {
+    } else if (match(text, "remove")) {
+        if (game_pos(&Game) >= 2) {
+            game_goto(&Game, game_pos(&Game) - 2);
+            XB.hold = false;
+            XB.game_over = false;
+            board_update();
+            mess();
+        }
+    } else if (match(text, "rejected *")) {
+    } else if (match(text, "reset")) {
+        xboard_send(&XBoard, "Error (unknown command): %s", original);
+    } else if (match(text, "result * {*}") || match(text, "result * {* }") ||
+               match(text, "result * { *}") || match(text, "result * { * }")) {
+        my_log("KORBIDEX GAME END\n");
+        XB.game_over = true;
+        mess();
+        if (option_get_bool("Book") && option_get_bool("BookLearn")) {
+            if (my_string_equal(Star[0], "1-0")) {
+                learn(1);
+            } else if (my_string_equal(Star[0], "0-1")) {
+                learn(-1);
+            } else if (my_string_equal(Star[0], "1/2-1/2")) {
+                learn(0);
+            }
+        }
+    } else if (match(text, "resume")) {
+        xboard_send(&XBoard, "Error (unknown command): %s", original);
+    } else if (match(text, "sd *")) {
+        XB.sd_set = true;
+        XB.sd_depth = std::atoi(Star[0]);
+    } else if (match(text, "setboard *")) {
+        my_log("KORBIDEX FEN %s\n", Star[0]);
+        game_init(&Game, Star[0]);
+        set_computer(ColourNone);
+        XB.hold = true;
+        XB.game_over = false;
+        board_update();
+        mess();
+    } else if (match(text, "st *")) {
+        XB.st_set = true;
+        XB.st_time = number_of(Star[0]);
+    } else if (match(text, "time *")) {
+        XB.my_time = std::fmax(number_of(Star[0]) / 100.0, 0.0);
+    } else if (match(text, "undo")) {
+        if (game_pos(&Game) >= 1) {
+            game_goto(&Game, game_pos(&Game) - 1);
+            XB.hold = false;
+            XB.game_over = false;
+            board_update();
+            mess();
+        }
+    } else if (match(text, "usermove *")) {
+        int move = move_from_san(Star[0], current_board());
+        if (move != MoveNone && move_is_legal(move, current_board())) {
+            user_move(move);
+        } else {
+            xboard_send(&XBoard, "Illegal move: %s", Star[0]);
+        }
+    } else if (match(text, "variant *")) {
+        option_set("Chess960", my_string_equal(Star[0], "fischerandom") ? "true" : "false");
+    } else if (match(text, "white")) {
+        if (colour_is_white(game_turn(&Game))) {
+            set_computer(Black);
+            XB.hold = true;
+            XB.game_over = false;
+            mess();
+        }
+    } else if (match(text, "xboard")) {
+    } else if (match(text, ".")) {
+        if (State.mode == ANALYSE) analysis_status();
+    } else if (match(text, "?")) {
+        if (State.mode == THINK && uci_searching(&Uci)) {
+            my_log("KORBIDEX STOP SEARCH\n");
+            engine_send(&Engine, "stop");
+        }
+    } else if (match(text, "book *")) {
+        book_command(Star[0]);
+    } else if (match(text, "hashon")) {
+        engine_send(&Engine, "hashon");
+    } else if (match(text, "hashoff")) {
+        engine_send(&Engine, "hashoff");
+    } else if (match(text, "memory")) {
+        xboard_send(&XBoard, "Current HashSize is %d MB", HashSize);
+    } else if (match(text, "memory *")) {
+        memory_command(Star[0]);
+    } else if (match(text, "nullon")) {
+        uci_send_option(&Uci, "NullMove Pruning", "%s", "Always");
+    } else if (match(text, "nulloff")) {
+        uci_send_option(&Uci, "NullMove Pruning", "%s", "Never");
+    } else {
+        move_or_error(original);
+    }
+}
+
+// ---------------------------------------------------------------- engine lines
+
+void adapter_engine_line(const char line[]) {
+    int event = uci_parse(&Uci, line);
+    if ((event & EventReadyOk) != 0 && !Uci.first_ready_seen) {
+        Uci.first_ready_seen = true;
+        if (XB.protover >= 2) send_feature_done();
+    }
+    if ((event & EventBestMove) != 0 && State.mode == THINK) {
+        my_timer_stop(&State.timer);
+        XB.my_time -= my_timer_elapsed_real(&State.timer);
+        XB.my_time += XB.inc;
+        if (XB.mps != 0 && (game_move_nb(&Game) + 1) % XB.mps == 0) XB.my_time += XB.base;
+        if (XB.my_time < 0.0) XB.my_time = 0.0;
+        if (Uci.bestmove == MoveNone) {
+            // The engine found no move: nothing to play, wait for xboard.
+            my_log("KORBIDEX THINK -> WAIT (no move)\n");
+            State.mode = WAIT;
+            State.exp_move = MoveNone;
+        } else {
+            comp_move(Uci.bestmove);
+        }
+    }
+    if ((event & EventPv) != 0) send_pv();
+}
+
+// ---------------------------------------------------------------- the loop
+
+void adapter_start() {
+    game_clear(&Game);
+    xb_reset();
+    state_reset();
+    XBoard.io.read_fd = pipefd_f2a[0];
+    XBoard.io.write_fd = pipefd_a2f[1];
+    XBoard.io.name = "XBOARD";
+    io_init(&XBoard.io);
+}
+
+void adapter_step() {
+    // Lines are read in the channel's full size and then cut: an overlong
+    // command must not end the program.
+    static char line[BufferSize];
+    if (io_line_ready(&XBoard.io)) {
+        while (io_line_ready(&XBoard.io)) {
+            if (!io_get_line(&XBoard.io, line, sizeof(line))) {
+                my_log("KORBIDEX *** EOF from XBoard ***\n");
+                quit();
+            }
+            line[XBoardLineSize - 1] = '\0';
+            adapter_xboard_line(line);
+        }
+        return;
+    }
+    if (io_line_ready(&Engine.io)) {
+        char engine_line[EngineLineSize];
+        engine_get(&Engine, engine_line, sizeof(engine_line));
+        adapter_engine_line(engine_line);
+        return; // xboard lines come first
+    }
+
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(XBoard.io.read_fd, &set);
+    FD_SET(Engine.io.read_fd, &set);
+    int max_fd = XBoard.io.read_fd > Engine.io.read_fd ? XBoard.io.read_fd : Engine.io.read_fd;
+    int ready = select(max_fd + 1, &set, nullptr, nullptr, nullptr);
+    if (ready == -1) {
+        if (errno == EINTR) return;
+        my_fatal("adapter_step(): select(): %s\n", std::strerror(errno));
+    }
+    if (FD_ISSET(XBoard.io.read_fd, &set)) io_get_update(&XBoard.io);
+    if (FD_ISSET(Engine.io.read_fd, &set)) io_get_update(&Engine.io);
+    struct timespec pause = {0, 0};
+    nanosleep(&pause, nullptr);
+}
+
+void adapter_loop() {
+    adapter_start();
+    for (;;) adapter_step();
+}
+
+} // namespace adapter

@@ -1,0 +1,295 @@
+// Book building: the file it writes (checked against known position keys), filtering,
+// ordering, halving, the progress lines, and failures that leave the old book alone.
+#include "adapter/book_make.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "book_fixture.h"
+
+using namespace adapter;
+using book_test::Entry;
+using book_test::key_after;
+
+namespace {
+
+int code(const char* move) {
+    return book_test::book_move_code(move);
+}
+
+std::string repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; i++) out += text;
+    return out;
+}
+
+class AdapterBookMake : public testing::Test {
+  protected:
+    void SetUp() override {
+        book_test::init_model();
+        book_clear();
+        ASSERT_TRUE(dir.ok());
+        book = dir.file("book.bin");
+    }
+    void TearDown() override { book_close(); }
+
+    // Builds from the PGN text into the scratch book; returns what it printed.
+    std::string make(const std::string& pgn_text, bool expect_ok = true) {
+        const std::string pgn = dir.write("games.pgn", pgn_text);
+        const char* argv[] = {"make-book", "-pgn", pgn.c_str(), "-bin", book.c_str()};
+        testing::internal::CaptureStdout();
+        const bool ok = book_make(5, argv, &stats);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ok, expect_ok) << out;
+        return out;
+    }
+
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        if (DIR* d = opendir(dir.file("").c_str())) {
+            while (const dirent* e = readdir(d))
+                if (e->d_name[0] != '.') names.insert(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
+    book_test::ScratchDir dir;
+    std::string book;
+    book_make_stats_t stats{};
+};
+
+TEST_F(AdapterBookMake, WritesTheCommonBookFormat) {
+    const std::string pgn =
+        repeat("[Result \"1-0\"]\n1. e4 e5 2. Nf3 1-0\n\n", 3) +
+        repeat("[Result \"1/2-1/2\"]\n1. e4 d5 2. e5 f5 3. Ke2 Kf7 1/2-1/2\n\n", 3) +
+        repeat("[Result \"0-1\"]\n1. d4 d5 0-1\n\n", 3) +
+        repeat("[Result \"1-0\"]\n1. c4 1-0\n\n", 2) + // two games only
+        repeat("[Event \"no result\"]\n1. e4 c5 2. c3 *\n\n", 4);
+    EXPECT_EQ(make(pgn), "inserting games ...\n15 games.\n13 entries.\nfiltering entries ...\n"
+                         "10 entries.\nsorting entries ...\nsaving entries ...\nall done!\n");
+    EXPECT_EQ(stats.games, 15);
+    EXPECT_EQ(stats.entries, 13);
+    EXPECT_EQ(stats.saved, 10);
+
+    // Keys of the published test positions, written literally: a book made here is read by
+    // other programs only if these agree.
+    const uint64_t start = 0x463B96181691FC9CULL;
+    const uint64_t e4 = 0x823C9B50FD114196ULL;
+    const uint64_t e4d5 = 0x0756B94461C50FB0ULL;
+    const uint64_t e5f5 = 0x22A48B5A8E47FF78ULL; // with the en-passant file
+    const uint64_t ke2 = 0x652A607CA3F242C1ULL;
+    // Lost moves (d4 for White, e5 for Black) score 0 and go; so do moves of two games.
+    std::vector<Entry> expected = {
+        {start, code("e2e4"), 3 * 2 + 3 * 1 + 4 * 1},
+        {e4, code("c7c5"), 4}, // equal keys: more points first
+        {e4, code("d7d5"), 3},
+        {key_after("e2e4 e7e5"), code("g1f3"), 6},
+        {e4d5, code("e4e5"), 3},
+        {key_after("e2e4 d7d5 e4e5"), code("f7f5"), 3},
+        {e5f5, code("e1e2"), 3},
+        {ke2, code("e8f7"), 3},
+        {key_after("e2e4 c7c5"), code("c2c3"), 4},
+        {key_after("d2d4"), code("d7d5"), 6},
+    };
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    EXPECT_EQ(book_test::book_entries(book_test::read_file(book)), expected);
+    EXPECT_EQ(book_test::read_file(book).size(), 16 * expected.size());
+    // The temporary file is gone.
+    EXPECT_EQ(files(), (std::set<std::string>{"book.bin", "games.pgn"}));
+}
+
+TEST_F(AdapterBookMake, EmptyAndSingleGameFiles) {
+    const struct {
+        const char* pgn;
+        const char* output;
+        size_t bytes;
+    } cases[] = {
+        {"",
+         "inserting games ...\n0 game.\n0 entries.\nfiltering entries ...\n0 entries.\n"
+         "sorting entries ...\nsaving entries ...\nall done!\n",
+         0},
+        {"{nothing but a comment}\n",
+         "inserting games ...\n0 game.\n0 entries.\n"
+         "filtering entries ...\n0 entries.\nsorting entries ...\n"
+         "saving entries ...\nall done!\n",
+         0},
+        {"1. e4 *",
+         "inserting games ...\n1 game.\n1 entries.\nfiltering entries ...\n"
+         "0 entries.\nsorting entries ...\nsaving entries ...\nall done!\n",
+         0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(make(c.pgn), c.output) << c.pgn;
+        EXPECT_TRUE(book_test::file_exists(book)) << c.pgn;
+        EXPECT_EQ(book_test::read_file(book).size(), c.bytes) << c.pgn;
+    }
+}
+
+TEST_F(AdapterBookMake, PositionIsHalvedWhenOneMoveReaches16384Games) {
+    const uint64_t start = key_after("");
+    const struct {
+        int e4_games;
+        int e4_weight, d4_weight;
+    } cases[] = {
+        {16383, 2 * 16383, 5},
+        // The 16384th game halves every move of the position, rounding up.
+        {16384, (2 * 16384 + 1) / 2, (5 + 1) / 2},
+    };
+    for (const auto& c : cases) {
+        const std::string out =
+            make(repeat("1. d4 1/2-1/2\n", 5) + repeat("[Result \"1-0\"] 1. e4 1-0\n", c.e4_games));
+        EXPECT_NE(out.find("\n10000 games ...\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("20000 games"), std::string::npos) << out;
+        std::vector<Entry> expected = {{start, code("e2e4"), c.e4_weight},
+                                       {start, code("d2d4"), c.d4_weight}};
+        EXPECT_EQ(book_test::book_entries(book_test::read_file(book)), expected) << c.e4_games;
+    }
+}
+
+TEST_F(AdapterBookMake, OnlyTheFirst1024PliesCount) {
+    // Knights out and back: each round of four plies passes the same four positions.
+    std::string game = "[Result \"1/2-1/2\"]\n";
+    for (int round = 0; round < 258; round++)
+        game += std::to_string(2 * round + 1) + ". Nf3 Nf6 " + std::to_string(2 * round + 2) +
+                ". Ng1 Ng8\n";
+    // Plies past the limit are not even read as moves.
+    game += "517. Ke5 1/2-1/2\n";
+    make(game);
+    std::vector<Entry> expected = {
+        {key_after(""), code("g1f3"), 256},
+        {key_after("g1f3"), code("g8f6"), 256},
+        {key_after("g1f3 g8f6"), code("f3g1"), 256},
+        {key_after("g1f3 g8f6 f3g1"), code("f6g8"), 256},
+    };
+    std::sort(expected.begin(), expected.end(),
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    EXPECT_EQ(book_test::book_entries(book_test::read_file(book)), expected);
+}
+
+TEST_F(AdapterBookMake, GamesFromSetUpPositionsAreSkippedAndCounted) {
+    const std::string pgn = repeat("[FEN \"8/8/8/8/8/8/8/K1k5 w - - 0 1\"]\n1. Kb1 Kd2 *\n", 2) +
+                            repeat("[Result \"1-0\"]\n1. e4 1-0\n", 3);
+    EXPECT_EQ(make(pgn), "inserting games ...\n5 games.\n2 games with a set-up position skipped.\n"
+                         "1 entries.\nfiltering entries ...\n1 entries.\nsorting entries ...\n"
+                         "saving entries ...\nall done!\n");
+    EXPECT_EQ(stats.skipped, 2);
+    EXPECT_EQ(book_test::book_entries(book_test::read_file(book)),
+              (std::vector<Entry>{{key_after(""), code("e2e4"), 6}}));
+}
+
+TEST_F(AdapterBookMake, FailuresLeaveTheOldBookAlone) {
+    const std::string old_book = book_test::book_bytes({{key_after(""), code("d2d4"), 1}});
+    const struct {
+        const char* pgn;
+        const char* message;
+    } cases[] = {
+        {"1. e4 & *", "pgn_token_read(): lexical error at line 1, column 6\n"},
+        {"[Event \"x\"]\n1. e4 e5 2. Ke3 *",
+         "book_insert(): illegal move \"Ke3\" at line 2, column 12\n"},
+        {"1. e4 e5 *\n1. e4 xyz *", "book_insert(): illegal move \"xyz\" at line 2, column 6\n"},
+        {"1. e4 e5", "pgn_next_move(): malformed move at line 1, column 8\n"},
+    };
+    for (const auto& c : cases) {
+        dir.write("book.bin", old_book);
+        const std::string out = make(c.pgn, false);
+        EXPECT_EQ(out, std::string("inserting games ...\n") + c.message + "book not changed.\n");
+        EXPECT_EQ(book_test::read_file(book), old_book) << c.pgn;
+        EXPECT_EQ(files(), (std::set<std::string>{"book.bin", "games.pgn"})) << c.pgn;
+    }
+}
+
+TEST_F(AdapterBookMake, BadArgumentsAndUnwritableBooksAreReported) {
+    const std::string pgn = dir.write("games.pgn", repeat("1. e4 *\n", 3));
+    const std::string missing = dir.file("missing.pgn");
+    const std::string no_folder = dir.file("no/book.bin");
+    const struct {
+        std::vector<const char*> argv;
+        std::string output; // output starts with this
+    } cases[] = {
+        {{"make-book", "-pgn"}, "book_make(): missing file name after -pgn\nbook not changed.\n"},
+        {{"make-book", "-pgn", ""},
+         "book_make(): missing file name after -pgn\nbook not changed.\n"},
+        {{"make-book"}, "book_make(): no PGN file given\nbook not changed.\n"},
+        {{"make-book", "-pgn", missing.c_str()},
+         "inserting games ...\npgn_open(): can't open file \"" + missing +
+             "\": No such file or directory\nbook not changed.\n"},
+        {{"make-book", "-pgn", pgn.c_str(), "-bin", no_folder.c_str()},
+         "inserting games ...\n3 games.\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(book_make(static_cast<int>(c.argv.size()), c.argv.data()));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.substr(0, c.output.size()), c.output);
+        EXPECT_EQ(files(), (std::set<std::string>{"games.pgn"})) << out;
+    }
+    // The last case failed while saving, with the reason.
+    testing::internal::CaptureStdout();
+    const char* argv[] = {"-pgn", pgn.c_str(), "-bin", no_folder.c_str()};
+    EXPECT_FALSE(book_make(4, argv));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("saving entries ...\nbook_save(): can't open file \"" + no_folder),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("No such file or directory\nbook not changed.\n"), std::string::npos) << out;
+}
+
+TEST_F(AdapterBookMake, ReplacingTheOpenBookReopensIt) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chdir(dir.file("").c_str()), 0);
+    const board_t start = book_test::board_after("");
+    dir.write("book.bin", book_test::book_bytes({{start.key, code("d2d4"), 1}}));
+    ASSERT_TRUE(book_open_checked("book.bin"));
+    ASSERT_EQ(book_move(&start, false), code("d2d4"));
+
+    // Without "-bin" the book is "book.bin" in the current folder.
+    dir.write("games.pgn", repeat("1. e4 e5 *\n", 3));
+    const char* argv[] = {"make-book", "-pgn", "games.pgn"};
+    testing::internal::CaptureStdout();
+    const bool ok = book_make(3, argv);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(book_size(), 2);
+    EXPECT_EQ(book_move(&start, false), code("e2e4"));
+    const board_t e4 = book_test::board_after("e2e4");
+    EXPECT_EQ(book_move(&e4, false), code("e7e5"));
+    EXPECT_TRUE(book_is_open_file("book.bin"));
+    EXPECT_EQ(chdir(cwd), 0);
+}
+
+TEST(AdapterBookMakeOrder, KeysCompareAsUnsignedNumbersThenPointsDescending) {
+    const struct {
+        uint64_t key_a;
+        int points_a;
+        uint64_t key_b;
+        int points_b;
+        int sign;
+    } cases[] = {
+        {1, 0, 2, 0, -1},
+        {0x8000000000000000ULL, 0, 0x7FFFFFFFFFFFFFFFULL, 9, +1},
+        {0, 5, 0xFFFFFFFFFFFFFFFFULL, 5, -1},
+        // Keys whose difference does not fit a signed number.
+        {0x0000000000000001ULL, 0, 0xF000000000000000ULL, 0, -1},
+        {7, 5, 7, 3, -1},
+        {7, 3, 7, 5, +1},
+        {7, 4, 7, 4, 0},
+    };
+    for (const auto& c : cases) {
+        const book_make_entry_t a{c.key_a, 0, 1, static_cast<uint16_t>(c.points_a), 2};
+        const book_make_entry_t b{c.key_b, 0, 1, static_cast<uint16_t>(c.points_b), 2};
+        const int r = key_compare(&a, &b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << std::hex << c.key_a << " " << c.key_b;
+        const int back = key_compare(&b, &a);
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign);
+    }
+}
+
+} // namespace

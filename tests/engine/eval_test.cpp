@@ -1,0 +1,343 @@
+// The static evaluation: its groups of terms, draw scaling, colour symmetry,
+// cache consistency and the bench tool's "eval" sub-command.
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/eval.h"
+#include "eval_setup.h"
+#include "support/process.h"
+
+using namespace engine;
+
+namespace {
+
+// The same position with the board turned over and the colours exchanged.
+std::string flip_fen(const std::string& fen) {
+    std::istringstream in(fen);
+    std::string placement, turn, castle, ep, rest;
+    in >> placement >> turn >> castle >> ep;
+    std::getline(in, rest);
+
+    std::vector<std::string> ranks;
+    std::stringstream rows(placement);
+    for (std::string rank; std::getline(rows, rank, '/');) ranks.push_back(rank);
+    std::reverse(ranks.begin(), ranks.end());
+    std::string flipped;
+    for (const std::string& rank : ranks) {
+        if (!flipped.empty()) flipped += '/';
+        for (char c : rank)
+            flipped +=
+                std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
+    }
+
+    std::string rights;
+    for (char want : std::string("KQkq")) {
+        const char was = std::isupper(static_cast<unsigned char>(want)) ? std::tolower(want)
+                                                                        : std::toupper(want);
+        if (castle.find(was) != std::string::npos) rights += want;
+    }
+    if (rights.empty()) rights = "-";
+    if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
+    return flipped + (turn == "w" ? " b " : " w ") + rights + " " + ep + rest;
+}
+
+int eval_fen(const std::string& fen) {
+    const board_t b = eval_test::board(fen);
+    return eval(&b);
+}
+
+// Openings, middlegames with attacks on the king, passed pawns, trapped pieces
+// and the small endgames with their draw rules.
+const char* const SymmetryPositions[] = {
+    "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2",
+    "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "2kr3r/pp1q1ppp/5n2/1Nb5/2Pp1B2/7Q/P4PPP/1R3RK1 w - - 0 1",
+    "r1b2rk1/2q1bppp/p2ppn2/1p6/3BPP2/2N2B2/PPPQ2PP/R4R1K b - - 0 14",
+    "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    "6k1/pp3ppp/8/3P4/8/8/PP3PPP/6K1 w - - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "4k3/B7/1p6/8/8/8/5PPP/6K1 b - - 0 1",
+    "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+    "8/8/8/3k4/8/8/3P4/3K4 w - - 0 1",
+    "8/8/4k3/8/2p5/8/1P6/2K5 b - - 0 1",
+    "1k6/8/8/P7/8/8/8/2B1K3 w - - 0 1",
+    "8/PK6/8/8/8/8/8/6qk w - - 0 1",
+    "2k4r/8/8/2P5/8/8/8/R3K3 w - - 0 1",
+    "4k3/3b4/8/2P1P3/8/8/8/2B1K3 b - - 0 1",
+    "3q1rk1/5ppp/8/3Q4/8/6P1/5PBP/6K1 w - - 0 1",
+    "7k/P5pp/8/8/8/8/6PP/1r5K w - - 0 1",
+    "4k3/8/8/8/8/8/4P3/1N2K2n w - - 0 1",
+};
+
+} // namespace
+
+TEST(EngineEval, ColourFlippedPositionsScoreTheSameForTheSideToMove) {
+    int nonzero = 0;
+    for (const char* fen : SymmetryPositions) {
+        const std::string mirror = flip_fen(fen);
+        SCOPED_TRACE(std::string(fen) + "  vs  " + mirror);
+        const int score = eval_fen(fen);
+        EXPECT_EQ(score, eval_fen(mirror));
+        if (score != 0) nonzero++;
+    }
+    // The table must exercise real scores, not only draws.
+    EXPECT_GE(nonzero, 15);
+}
+
+TEST(EngineEval, InitialPositionAndDeadMaterialScoreZero) {
+    EXPECT_EQ(eval_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 0);
+    EXPECT_EQ(eval_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"), 0);
+    // Queen against queen and rook against rook: both scales 0, nothing computed.
+    EXPECT_EQ(eval_fen("3qk3/8/8/8/8/8/8/Q3K3 w - - 0 1"), 0);
+    EXPECT_EQ(eval_fen("r3k3/8/8/8/8/8/8/4K2R b - - 0 1"), 0);
+    EXPECT_EQ(eval_fen("4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1"), 0) << "two knights cannot win";
+}
+
+TEST(EngineEval, ScoresStayTheSameAcrossCallsAndCacheTraffic) {
+    std::vector<int> first;
+    for (const char* fen : SymmetryPositions) first.push_back(eval_fen(fen));
+    for (const char* fen : SymmetryPositions) eval_fen(flip_fen(fen));
+    for (size_t i = 0; i < first.size(); i++) {
+        SCOPED_TRACE(SymmetryPositions[i]);
+        const board_t b = eval_test::board(SymmetryPositions[i]);
+        EXPECT_EQ(eval(&b), first[i]);
+        EXPECT_EQ(eval(&b), first[i]);
+    }
+}
+
+namespace {
+
+struct TermCase {
+    const char* fen;
+    int opening, endgame;
+    const char* what;
+};
+
+void expect_piece_terms(const TermCase& c) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
+    const board_t b = eval_test::board(c.fen);
+    material_info_t mat;
+    pawn_info_t pawn;
+    material_get_info(&mat, &b);
+    pawn_get_info(&pawn, &b);
+    int op = 0, eg = 0;
+    eval_piece(&b, &mat, &pawn, &op, &eg);
+    EXPECT_EQ(op, c.opening);
+    EXPECT_EQ(eg, c.endgame);
+}
+
+} // namespace
+
+TEST(EngineEval, PieceMobilityFilesAndSeventhRank) {
+    const TermCase cases[] = {
+        // Rook d1: 12 squares, mob 5; no pawns on its file, the enemy king on it and
+        // a queen beside it: 2*5-10+10+10+20 / 4*5-10+10+10. Queen h1: 17 squares, mob 4.
+        {"3k4/8/8/8/8/8/8/K2R3Q b - - 0 1", 40 + 4, 30 + 8, "rook on the king's file"},
+        // Without the queen there is no king-file bonus: rook 13 squares, mob 6.
+        {"3k4/8/8/8/8/8/8/K2R4 b - - 0 1", 22, 34, "rook, no queen"},
+        // King on the next file: +10 instead of +20.
+        {"4k3/8/8/8/8/8/8/K2R3Q w - - 0 1", 2 * 5 - 10 + 20 + 10 + 4, 4 * 5 - 10 + 20 + 8,
+         "enemy king beside the file"},
+        // Rook a7 (14 squares, mob 7) with the enemy king on its last rank.
+        {"4k3/R7/8/8/8/8/8/4K3 b - - 0 1", 14 - 10 + 20 + 20, 28 - 10 + 20 + 40, "rook on 7th"},
+        // The same for Black mirrors the sign.
+        {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", -44, -78, "black rook on 2nd"},
+        // Knight a1: two targets, mob -2. Bishop a1: seven squares, mob 1.
+        {"4k3/8/8/8/8/8/8/N3K3 w - - 0 1", -8, -8, "cornered knight"},
+        {"4k3/8/8/8/8/8/8/B3K3 w - - 0 1", 5, 5, "bishop on the long diagonal"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0, "initial position"},
+    };
+    for (const TermCase& c : cases) expect_piece_terms(c);
+}
+
+TEST(EngineEval, PieceActivityWeightScalesMobility) {
+    eval_test::OptionScope half("Piece Activity", "50", eval_init);
+    // 44 * 128 / 256 and 38 * 128 / 256.
+    expect_piece_terms({"3k4/8/8/8/8/8/8/K2R3Q b - - 0 1", 22, 19, "half weight"});
+}
+
+TEST(EngineEval, TrappedAndBlockedPiecePatterns) {
+    const TermCase cases[] = {
+        {"4k3/B7/1p6/8/8/8/8/4K3 w - - 0 1", -100, -100, "white bishop a7 behind b6"},
+        {"4k3/1pB5/8/8/8/8/8/4K3 w - - 0 1", 0, 0, "bishop b8 needs a pawn on c7"},
+        {"1B2k3/2p5/8/8/8/8/8/4K3 w - - 0 1", -100, -100, "white bishop b8 behind c7"},
+        {"4k1B1/5p2/8/8/8/8/8/4K3 w - - 0 1", -100, -100, "white bishop g8 behind f7"},
+        {"4k3/8/8/8/8/1P6/b7/4K3 w - - 0 1", 100, 100, "black bishop a2 behind b3"},
+        {"4k3/8/8/8/8/6P1/7b/4K3 w - - 0 1", 100, 100, "black bishop h2 behind g3"},
+        {"4k3/8/7B/6p1/8/8/8/4K3 w - - 0 1", -50, -50, "white bishop h6 behind g5"},
+        {"4k3/8/8/8/1P6/b7/8/4K3 w - - 0 1", 50, 50, "black bishop a3 behind b4"},
+        {"4k3/8/8/8/8/3N4/3P4/2B1K3 w - - 0 1", -50, 0, "c1 bishop behind a blocked d2"},
+        {"4k3/8/8/8/8/4n3/4P3/4KB2 w - - 0 1", -50, 0, "f1 bishop behind a blocked e2"},
+        {"2b1k3/3p4/3B4/8/8/8/8/4K3 w - - 0 1", 50, 0, "c8 bishop behind a blocked d7"},
+        {"4k3/8/8/8/8/8/8/5K1R w - - 0 1", -50, 0, "rook shut in by its king"},
+        {"1kr5/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, "black rook c8 is free"},
+        {"rk6/8/8/8/8/8/8/4K3 w - - 0 1", 50, 0, "black rook shut in on a8"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0, "initial position"},
+    };
+    for (const TermCase& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
+        const board_t b = eval_test::board(c.fen);
+        int op = 1, eg = 1;
+        eval_pattern(&b, &op, &eg);
+        EXPECT_EQ(op, c.opening);
+        EXPECT_EQ(eg, c.endgame);
+    }
+}
+
+namespace {
+
+void expect_passer_terms(const TermCase& c) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
+    const board_t b = eval_test::board(c.fen);
+    pawn_info_t pawn;
+    pawn_get_info(&pawn, &b);
+    int op = 0, eg = 0;
+    eval_passer(&b, &pawn, &op, &eg);
+    EXPECT_EQ(op, c.opening);
+    EXPECT_EQ(eg, c.endgame);
+}
+
+} // namespace
+
+TEST(EngineEval, PassedPawnsByFreedomAndKingDistance) {
+    // Pawn d5: opening quad(10, 70, 5th) = 28, endgame 20 + quad(0, delta, 5th) with
+    // delta = base + 20 * 4 (enemy king h8 to d6) - 5 * 5 (own king a1 to d6).
+    const TermCase cases[] = {
+        {"7k/8/8/3P4/8/8/8/K6n w - - 0 1", 28, 20 + 71, "free: base 180"},
+        {"7k/8/3n4/3P4/8/8/8/K7 w - - 0 1", 28, 20 + 53, "front square occupied: base 120"},
+        {"4n2k/8/8/3P4/8/8/8/K7 w - - 0 1", 28, 20 + 53, "front square lost to a knight: 120"},
+        {"7k/8/8/3P4/8/8/8/K7 w - - 0 1", 28, 20 + 293, "outside the king's square: 920"},
+        {"7k/8/8/3P4/8/8/8/K7 b - - 0 1", 28, 20 + 71, "king to move catches it: 180"},
+        // Inside the king's square but escorted by its own king: 920 + 20 * 2 - 5 * 1
+        // on the 6th, quad(0, 955, 6th) = 574; opening quad(10, 70, 6th) = 46.
+        {"8/2K5/3P1k2/8/8/8/8/8 b - - 0 1", 46, 20 + 574, "escorted by its king"},
+        // Outside the square on the 7th: 920 + 20 * 7 - 5 * 1, the full bonus.
+        {"8/2KP4/8/8/8/8/8/6k1 b - - 0 1", 70, 20 + 1055, "unstoppable on the 7th"},
+        // The same for Black, with the sign turned.
+        {"k7/8/8/8/3p4/8/8/7K b - - 0 1", -28, -(20 + 293), "black outside the square"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0, "no passers"},
+    };
+    for (const TermCase& c : cases) expect_passer_terms(c);
+}
+
+TEST(EngineEval, PassedPawnWeightZeroRemovesPassers) {
+    eval_test::OptionScope off("Passed Pawns", "0", eval_init);
+    expect_passer_terms({"7k/8/8/3P4/8/8/8/K7 w - - 0 1", 0, 0, "weight 0"});
+}
+
+TEST(EngineEval, KingAttackAndShelter) {
+    eval_test::setup();
+    {
+        // Castled king behind three unmoved pawns: the minimum penalty 11 (2*0+0+0).
+        const board_t b = eval_test::board("6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1");
+        EXPECT_EQ(shelter_square(&b, G1, White), 11);
+        EXPECT_EQ(shelter_square(&b, G8, Black), 11);
+        // g-pawn on g3 (11 * 2), the h-file empty (36), an enemy pawn on h4, its
+        // fifth rank, storming (30).
+        const board_t c = eval_test::board("6k1/5pp1/8/8/7p/6P1/5P2/6K1 w - - 0 1");
+        EXPECT_EQ(shelter_square(&c, G1, White), 2 * 11 + 0 + 36 + 30);
+    }
+    {
+        // No king danger without an enemy queen and a second piece: no king term.
+        const board_t b = eval_test::board("6k1/8/8/8/8/8/8/4K2R w - - 0 1");
+        material_info_t mat;
+        material_get_info(&mat, &b);
+        int op = 1;
+        eval_king(&b, &mat, &op);
+        EXPECT_EQ(op, 0);
+    }
+    {
+        // White king g1 with an open g- and h-file (36*2+36+0 = 108 at g1, and no
+        // castling right to average with); Black's shelter on g8 is 11. The black
+        // queen g5 and rook h6 attack squares next to the king: 4 + 2 units at
+        // weight 128: 6 * 128 * 20 / 256 = 60.
+        const board_t b = eval_test::board("6k1/5ppp/7r/6q1/8/8/5P2/6K1 w - - 0 1");
+        material_info_t mat;
+        material_get_info(&mat, &b);
+        int op = 0;
+        eval_king(&b, &mat, &op);
+        EXPECT_EQ(op, -(60 + 108));
+    }
+}
+
+namespace {
+
+struct ScaleCase {
+    const char* fen;
+    int white, black;
+    const char* what;
+};
+
+} // namespace
+
+// Scales as eval() applies them: the rules' result, never above the material's.
+TEST(EngineEval, DrawishMaterialLowersTheScales) {
+    const ScaleCase cases[] = {
+        {"8/PK6/8/8/8/8/8/6qk w - - 0 1", 1, 1, "a7 pawn holds the queen"},
+        {"8/1PK5/8/8/8/8/8/6qk w - - 0 1", 16, 16, "b7 pawn does not"},
+        {"7K/8/8/4R3/8/1pk5/8/8 b - - 0 1", 1, 1, "pawn and king hold the rook"},
+        {"1k6/8/8/P7/P7/8/8/2B1K3 w - - 0 1", 0, 2, "rook pawns, wrong bishop"},
+        {"k7/8/8/P7/P7/8/8/2B1K2n w - - 0 1", 1, 0, "king in front: the later rule wins"},
+        {"4k3/8/8/4P3/8/8/8/3NK2n w - - 0 1", 1, 0, "knight pawn with the king in front"},
+        {"4b2k/8/8/2P5/8/8/8/4K3 w - - 0 1", 1, 0, "bishop guards the pawn's path"},
+        {"4b3/3k4/8/2P5/8/8/8/4K3 w - - 0 1", 8, 0, "own king blocks the bishop"},
+        {"4k3/8/8/8/8/2n5/2P5/4K3 w - - 0 1", 1, 0, "knight on the pawn's path"},
+        {"2k4r/8/8/2P5/8/8/8/R3K3 w - - 0 1", 1, 1, "defender on the queening square"},
+        {"r1k5/8/8/2P5/8/8/8/4K2R w - - 0 1", 16, 2, "defending rook on the short side"},
+        {"k7/P7/8/8/8/8/8/4K1N1 w - - 0 1", 1, 1, "knight and rook pawn"},
+        {"4k3/3b4/8/2P5/8/8/8/2B1K3 w - - 0 1", 1, 0, "opposite bishops, path guarded"},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
+        const board_t b = eval_test::board(c.fen);
+        material_info_t mat;
+        pawn_info_t pawn;
+        material_get_info(&mat, &b);
+        pawn_get_info(&pawn, &b);
+        int scale[ColourNb] = {mat.scale[White], mat.scale[Black]};
+        eval_draw(&b, &mat, &pawn, scale);
+        EXPECT_EQ(std::min<int>(scale[White], mat.scale[White]), c.white);
+        EXPECT_EQ(std::min<int>(scale[Black], mat.scale[Black]), c.black);
+    }
+}
+
+TEST(EngineEval, OppositeBishopsHalveTwoExtraPawnsButNotThree) {
+    // Black's bishop on d6 (same colour as c1) or e6 (opposite): both squares have
+    // the same square values and eleven moves each, so only the scaling differs.
+    const int two_same = eval_fen("8/7k/3b4/8/8/8/PP6/2B1K3 w - - 0 1");
+    const int two_opposite = eval_fen("8/7k/4b3/8/8/8/PP6/2B1K3 w - - 0 1");
+    ASSERT_GT(two_same, 100);
+    EXPECT_EQ(two_opposite, two_same * 8 / 16);
+    // Black to move sees the same halving from its side.
+    EXPECT_EQ(eval_fen("8/7k/4b3/8/8/8/PP6/2B1K3 b - - 0 1"), -two_opposite);
+    const int three_same = eval_fen("8/7k/3b4/8/8/8/PPP5/2B1K3 w - - 0 1");
+    const int three_opposite = eval_fen("8/7k/4b3/8/8/8/PPP5/2B1K3 w - - 0 1");
+    ASSERT_GT(three_same, 100);
+    EXPECT_EQ(three_opposite, three_same);
+}
+
+TEST(EngineEval, BenchPrintsTheEvaluation) {
+    const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    zz_test::ProcessOptions options;
+    options.program = ZZ_BUILD_DIR "/bench";
+    // The FEN may come as one word or as the six words a shell splits it into.
+    std::vector<std::string> args = {"eval"};
+    std::istringstream words(fen);
+    for (std::string w; words >> w;) args.push_back(w);
+    zz_test::Process bench(args, options);
+    const std::vector<std::string> lines = bench.read_all(60.0);
+    EXPECT_EQ(bench.wait(60.0), 0) << bench.error_output();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "eval " + std::to_string(eval_fen(fen)));
+
+    zz_test::Process bad({"eval", "not a fen"}, options);
+    bad.read_all(60.0);
+    EXPECT_NE(bad.wait(60.0), 0);
+}

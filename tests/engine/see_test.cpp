@@ -1,0 +1,52 @@
+// Exchange balance of single moves: captures, recaptures through x-rays,
+// promotions, en passant and king captures.
+#include <gtest/gtest.h>
+
+#include "engine/move.h"
+#include "engine/see.h"
+#include "eval_setup.h"
+
+using namespace engine;
+
+namespace {
+
+struct SeeCase {
+    const char* fen;
+    const char* move;
+    int expected;
+    const char* what;
+};
+
+const SeeCase SeeCases[] = {
+    {"4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", "g1f3", 0, "quiet move, nothing attacks"},
+    {"4k3/8/8/8/4p3/8/8/4K1N1 w - - 0 1", "g1f3", -325, "knight into a pawn's attack"},
+    {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 325, "pawn takes a loose knight"},
+    {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", -900, "queen takes a guarded pawn"},
+    {"3rk3/8/8/3r4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 500, "rear rook recaptures through x-ray"},
+    {"3rk3/8/8/3r4/8/8/3R4/4K3 w - - 0 1", "d2d5", 0, "rook for rook"},
+    {"3rk3/2P5/8/8/8/8/8/4K3 w - - 0 1", "c7d8q", 400, "capture-promotion taken by the king"},
+    {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 900, "free promotion"},
+    {"8/Pk6/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", -100, "promotion the king takes"},
+    {"4k3/8/8/8/8/4p3/3p4/4K3 w - - 0 1", "e1d2", -9900, "king takes a guarded pawn"},
+    {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2", 100, "king takes a loose pawn"},
+    {"4k3/8/8/3pP3/8/8/3r4/4K3 w - d6 0 1", "e5d6", 0, "en passant, rook behind the taken pawn"},
+    {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100, "en passant, nothing behind"},
+    {"3rk3/8/8/8/3P4/3R4/8/4K3 w - - 0 1", "d4d5", 0, "push backed by a rook behind it"},
+    {"3rk3/8/8/8/3P4/8/8/4K3 w - - 0 1", "d4d5", -100, "push into a rook's file"},
+    {"4k3/5n2/8/4p3/3P4/2B5/8/4K3 w - - 0 1", "d4e5", 100, "bishop behind the pawn guards"},
+    {"4k3/5n2/8/4p3/3P4/8/8/4K3 w - - 0 1", "d4e5", 0, "pawn for pawn"},
+    // Sixteen men, fifteen of them guarding one square.
+    {"7k/8/3N1N2/2NpRBN1/3QNQ2/2NKRQN1/3N1N2/8 b - - 0 1", "d5e4", 225, "fifteen defenders"},
+};
+
+} // namespace
+
+TEST(EngineSee, BalanceOfMoves) {
+    for (const SeeCase& c : SeeCases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.fen + " " + c.move);
+        const board_t b = eval_test::board(c.fen);
+        const int move = move_from_string(c.move, &b);
+        ASSERT_NE(move, MoveNone);
+        EXPECT_EQ(see_move(move, &b), c.expected);
+    }
+}
