@@ -58,7 +58,8 @@ bool matches_from(const std::vector<std::string>& words, size_t w,
     }
     const bool optional = token.size() > 1 && token.back() == '?';
     if (optional) token.pop_back();
-    if (w < words.size() && word_matches(words[w], token) && matches_from(words, w + 1, pattern, p + 1))
+    if (w < words.size() && word_matches(words[w], token) &&
+        matches_from(words, w + 1, pattern, p + 1))
         return true;
     return optional && matches_from(words, w, pattern, p + 1);
 }
@@ -147,7 +148,8 @@ TEST_F(UciSearch, SingleMoveUnderInfiniteIsHeldUntilStop) {
     send("position fen k7/2K5/8/8/8/8/8/1R6 b - - 0 1");
     send("go infinite");
     expect_no_answer();
-    for (const std::string& line : seen) EXPECT_EQ(line.find("info depth 5"), std::string::npos) << line;
+    for (const std::string& line : seen)
+        EXPECT_EQ(line.find("info depth 5"), std::string::npos) << line;
     send("stop");
     EXPECT_EQ(best_move(), "bestmove a8a7 ponder b1a1");
 }
