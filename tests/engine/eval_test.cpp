@@ -151,6 +151,8 @@ TEST(EngineEval, PieceMobilityFilesAndSeventhRank) {
         {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", -44, -78, "black rook on 2nd"},
         // Knight a1: two targets, mob -2. Bishop a1: seven squares, mob 1.
         {"4k3/8/8/8/8/8/8/N3K3 w - - 0 1", -8, -8, "cornered knight"},
+        // Knight e4: seven targets empty or enemy, d2 its own pawn: mob 3.
+        {"4k3/8/3p4/8/4N3/8/3P4/4K3 w - - 0 1", 12, 12, "knight among pawns"},
         {"4k3/8/8/8/8/8/8/B3K3 w - - 0 1", 5, 5, "bishop on the long diagonal"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0, "initial position"},
     };
@@ -215,6 +217,9 @@ TEST(EngineEval, PassedPawnsByFreedomAndKingDistance) {
         {"4n2k/8/8/3P4/8/8/8/K7 w - - 0 1", 28, 20 + 53, "front square lost to a knight: 120"},
         {"7k/8/8/3P4/8/8/8/K7 w - - 0 1", 28, 20 + 293, "outside the king's square: 920"},
         {"7k/8/8/3P4/8/8/8/K7 b - - 0 1", 28, 20 + 71, "king to move catches it: 180"},
+        // Its own king ahead on the file: no square rule, no escort (two squares
+        // behind it): free, 180 + 20 * 4 - 5 * 1, quad(0, 255, 5th) = 77.
+        {"7k/3K4/8/3P4/8/8/8/8 w - - 0 1", 28, 20 + 77, "own king in the way"},
         // Inside the king's square but escorted by its own king: 920 + 20 * 2 - 5 * 1
         // on the 6th, quad(0, 955, 6th) = 574; opening quad(10, 70, 6th) = 46.
         {"8/2K5/3P1k2/8/8/8/8/8 b - - 0 1", 46, 20 + 574, "escorted by its king"},
@@ -265,6 +270,17 @@ TEST(EngineEval, KingAttackAndShelter) {
         eval_king(&b, &mat, &op);
         EXPECT_EQ(op, -(60 + 108));
     }
+    {
+        // Black king e8 with no pawns on d and e (2*36+36+0 = 108) but the right to
+        // castle behind f7-g7-h7 (11): the average counts, 59. White has no danger
+        // (no black queen), and the queen on d1 alone reaches d7 (count 1, weight 0).
+        const board_t b = eval_test::board("r3k2r/5ppp/8/8/8/8/8/3QK2R b k - 0 1");
+        material_info_t mat;
+        material_get_info(&mat, &b);
+        int op = 0;
+        eval_king(&b, &mat, &op);
+        EXPECT_EQ(op, 59);
+    }
 }
 
 namespace {
@@ -282,10 +298,18 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
     const ScaleCase cases[] = {
         {"8/PK6/8/8/8/8/8/6qk w - - 0 1", 1, 1, "a7 pawn holds the queen"},
         {"8/1PK5/8/8/8/8/8/6qk w - - 0 1", 16, 16, "b7 pawn does not"},
+        // c7 pawn, king b7: the queen on the 7th pins the pawn to the king, which
+        // costs the defence one square (king g8 four squares away).
+        {"6k1/1KP4q/8/8/8/8/8/8 b - - 0 1", 16, 16, "c7 pawn pinned to its king"},
+        {"6k1/1KP5/7q/8/8/8/8/8 b - - 0 1", 1, 1, "c7 pawn, no pin"},
         {"7K/8/8/4R3/8/1pk5/8/8 b - - 0 1", 1, 1, "pawn and king hold the rook"},
+        // The rook's king three squares from the queening square: a tempo decides.
+        {"8/8/8/4R3/8/1pk5/8/4K3 b - - 0 1", 1, 1, "pawn side to move holds"},
+        {"8/8/8/4R3/8/1pk5/8/4K3 w - - 0 1", 16, 8, "rook side to move wins"},
         {"1k6/8/8/P7/P7/8/8/2B1K3 w - - 0 1", 0, 2, "rook pawns, wrong bishop"},
         {"k7/8/8/P7/P7/8/8/2B1K2n w - - 0 1", 1, 0, "king in front: the later rule wins"},
         {"4k3/8/8/4P3/8/8/8/3NK2n w - - 0 1", 1, 0, "knight pawn with the king in front"},
+        {"4k3/4P3/8/8/8/8/8/3NK2n w - - 0 1", 4, 0, "knight pawn already on the 7th"},
         {"4b2k/8/8/2P5/8/8/8/4K3 w - - 0 1", 1, 0, "bishop guards the pawn's path"},
         {"4b3/3k4/8/2P5/8/8/8/4K3 w - - 0 1", 8, 0, "own king blocks the bishop"},
         {"4k3/8/8/8/8/2n5/2P5/4K3 w - - 0 1", 1, 0, "knight on the pawn's path"},

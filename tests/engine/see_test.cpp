@@ -35,6 +35,8 @@ const SeeCase SeeCases[] = {
     {"3rk3/8/8/8/3P4/8/8/4K3 w - - 0 1", "d4d5", -100, "push into a rook's file"},
     {"4k3/5n2/8/4p3/3P4/2B5/8/4K3 w - - 0 1", "d4e5", 100, "bishop behind the pawn guards"},
     {"4k3/5n2/8/4p3/3P4/8/8/4K3 w - - 0 1", "d4e5", 0, "pawn for pawn"},
+    // The pawn recaptures before the queen: 100 - 325.
+    {"3qk3/8/4p3/3p4/8/2N5/8/3RK3 w - - 0 1", "c3d5", -225, "cheapest defender first"},
     // Sixteen men, fifteen of them guarding one square.
     {"7k/8/3N1N2/2NpRBN1/3QNQ2/2NKRQN1/3N1N2/8 b - - 0 1", "d5e4", 225, "fifteen defenders"},
 };
