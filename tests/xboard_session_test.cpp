@@ -39,6 +39,8 @@ class Session {
     }
 
     bool ok() const { return ok_; }
+    // What the opening "xboard" and "protover 2" brought.
+    const Lines& handshake() const { return handshake_; }
 
     // The adapter or the engine may end the process from their threads; ending
     // in the middle of a test must not look like success.
@@ -125,6 +127,19 @@ class Session {
         InitAdapter();
         // The adapter has filled its model's tables; the tests' own board reads them as they are.
         ok_ = chdir(cwd) == 0;
+        // The GUI's opening: the features, and "feature done=1" once the engine is ready
+        // (its first "isready" sets up its tables, which takes a moment).
+        send("xboard");
+        send("protover 2");
+        for (;;) {
+            auto line = read_line(120.0);
+            if (!line) {
+                ok_ = false;
+                break;
+            }
+            handshake_.push_back(*line);
+            if (*line == "feature done=1") break;
+        }
     }
 
     static void at_exit() {
@@ -144,6 +159,7 @@ class Session {
     std::streamoff log_offset_ = 0;
     std::string buffer_;
     int ping_ = 0;
+    Lines handshake_;
 };
 
 bool contains(const Lines& lines, const std::string& line) {
@@ -167,19 +183,18 @@ class ProgramXboard : public ::testing::Test {
 };
 
 TEST_F(ProgramXboard, HandshakeAnnouncesFeaturesAndDoneOnce) {
-    session().send("xboard");
-    session().send("protover 2");
-    Lines lines = session().sync();
+    const Lines& lines = session().handshake();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "feature done=0");
     EXPECT_TRUE(contains(lines, "feature myname=\"VESK Chess\""));
     EXPECT_TRUE(contains(lines, "feature usermove=1"));
     EXPECT_TRUE(contains(lines, "feature variants=\"normal\""));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature done=1"), 1);
-    EXPECT_EQ(lines.back(), "feature done=1") << "the engine was ready long ago";
+    EXPECT_EQ(lines.size(), 19u) << "eighteen features and done=1";
     session().send("protover 2");
-    lines = session().sync();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature done=1"), 0);
+    Lines again = session().sync();
+    EXPECT_EQ(std::count(again.begin(), again.end(), "feature done=1"), 0);
+    EXPECT_EQ(again.size(), 18u);
 }
 
 TEST_F(ProgramXboard, ForceModeGameWithUndoAndResult) {
@@ -305,9 +320,6 @@ std::optional<std::string> engine_move(Session& session, bool* no_move = nullptr
 }
 
 TEST_F(ProgramXboard, WholeGameWithTheEngineOnBothSides) {
-    session().send("xboard");
-    session().send("protover 2");
-    session().sync();
     session().send("new");
     session().send("post");
     session().send("level 0 1 0");
@@ -372,6 +384,7 @@ TEST_F(ProgramXboard, WholeGameWithTheEngineOnBothSides) {
         over = check_end(session().sync());
     }
     ASSERT_TRUE(over) << "the game did not end within " << ply << " plies";
+    std::printf("game over after %d plies: %s\n", ply, result.c_str());
     // The GUI confirms the result, as xboard does.
     session().send("result " + result);
     session().sync();
