@@ -50,8 +50,7 @@ void engine_get(engine_t* engine, char line[], int size) {
     while (!io_line_ready(&engine->io)) io_get_update(&engine->io);
     if (!io_get_line(&engine->io, line, size)) {
         // The engine has gone: nothing more can happen.
-        std::fflush(nullptr);
-        std::exit(Error ? 1 : 0);
+        my_exit(Error ? 1 : 0);
     }
 }
 

@@ -1,6 +1,9 @@
 // The adapter's settings and the configuration file.
 #include "option.h"
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -131,6 +134,19 @@ bool option_parse_line(const char* line, char name[], int name_size, char value[
     if (equal == nullptr) return false;
     if (!copy_trimmed(line, equal, name, name_size)) return false;
     return copy_trimmed(equal + 1, end, value, value_size);
+}
+
+bool option_parse_int(const char* value, int* number) {
+    char* end = nullptr;
+    errno = 0;
+    long parsed = std::strtol(value, &end, 10);
+    if (end == value ||
+        !(std::isdigit(static_cast<unsigned char>(*value)) || *value == '-' || *value == '+')) {
+        return false;
+    }
+    if (errno == ERANGE || parsed > INT_MAX || parsed < INT_MIN) return false;
+    *number = static_cast<int>(parsed);
+    return true;
 }
 
 bool option_is_engine_section(const char* line) {

@@ -20,6 +20,9 @@ bool option_get_bool(const char* name);
 // Splits one configuration line into a name and a value (comments cut, blanks
 // trimmed); false when the line holds no setting. Longer texts are cut to size.
 bool option_parse_line(const char* line, char name[], int name_size, char value[], int value_size);
+// The decimal integer at the start of value into *number; false, leaving it
+// unchanged, when the value does not start with a number.
+bool option_parse_int(const char* value, int* number);
 // The exact section line "[engine]" in any letter case.
 bool option_is_engine_section(const char* line);
 // Reads the adapter part up to the "[engine]" line, setting each known option;

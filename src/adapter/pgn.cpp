@@ -38,8 +38,30 @@ static bool is_digit(int c) {
 static bool is_alnum(int c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
+// A NUL byte is no punctuation: it is a lexical error like any other stray byte.
+static bool is_punctuation(int c) {
+    switch (c) {
+    case '.':
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case '<':
+    case '>': return true;
+    default: return false;
+    }
+}
 static bool is_symbol_char(int c) {
-    return is_alnum(c) || (c != 0 && c < 128 && std::strchr("_+#=:-/", c) != nullptr);
+    switch (c) {
+    case '_':
+    case '+':
+    case '#':
+    case '=':
+    case ':':
+    case '-':
+    case '/': return true;
+    default: return is_alnum(c);
+    }
 }
 
 bool pgn_open(pgn_t* pgn, const char* file_name) {
@@ -242,7 +264,7 @@ static void pgn_token_read(pgn_t* pgn) {
     const int c = pgn->cur_char;
     if (pgn->error || c == CharEof) {
         token_set(pgn, PgnTokenEof, "");
-    } else if (std::strchr(".[]()<>", c) != nullptr) {
+    } else if (is_punctuation(c)) {
         const char text[2] = {static_cast<char>(c), '\0'};
         token_set(pgn, c, text);
     } else if (c == '!' || c == '?') {

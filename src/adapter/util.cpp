@@ -18,8 +18,8 @@ bool Init = false;
 bool Error = false;
 FILE* LogFile = nullptr;
 
-// Installed by main_adapter once the engine link is open.
-static void (*EngineStop)() = nullptr;
+// The engine part of quit, installed by main_adapter with the engine link.
+static void (*EngineQuit)() = nullptr;
 
 void util_init() {
     Error = false;
@@ -65,9 +65,8 @@ void my_free(void* address) {
     std::free(address);
 }
 
-// Ends the process; after an error the status is 1. Output streams are
-// flushed, but no destructors run while the engine thread may still be busy.
-[[noreturn]] static void end_process(int status) {
+void my_exit(int status) {
+    // No destructors run: the engine thread may still be busy with the globals.
     std::fflush(nullptr);
     _exit(status);
 }
@@ -82,7 +81,7 @@ void my_fatal(const char* format, ...) {
     my_log_text(message);
     if (Error) {
         my_log("KORBIDEX *** RECURSIVE ERROR ***\n");
-        end_process(1);
+        my_exit(1);
     }
     Error = true;
     quit();
@@ -90,16 +89,12 @@ void my_fatal(const char* format, ...) {
 
 void quit() {
     my_log("KORBIDEX *** QUIT ***\n");
-    if (!Init || EngineStop == nullptr) {
-        if (Error) end_process(1);
-        std::exit(0);
-    }
-    EngineStop();
-    end_process(Error ? 1 : 0); // the engine stop does not come back
+    if (Init && EngineQuit != nullptr) EngineQuit();
+    my_exit(Error ? 1 : 0);
 }
 
-void quit_set_engine_stop(void (*stop)()) {
-    EngineStop = stop;
+void quit_set_engine_quit(void (*engine_quit)()) {
+    EngineQuit = engine_quit;
 }
 
 void my_log_open(const char* file_name) {

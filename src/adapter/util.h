@@ -26,7 +26,8 @@ struct my_timer_t {
     bool running;
 };
 
-// Clears Error and the log. (The standard streams' buffering is set by the program's main.)
+// Clears Error and the log. The standard streams' buffering is the program's
+// main's to set, before anything is written.
 void util_init();
 
 void my_random_init();
@@ -45,11 +46,15 @@ void my_free(void* address);
 
 // Reports an error (standard error and the log) and ends the program through quit.
 [[noreturn]] void my_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Ends the program in an orderly way: after a fatal error the status is 1.
+// Ends the program in an orderly way: before the engine link is open the process
+// ends at once, afterwards through the engine part below. After a fatal error
+// the status is 1.
 [[noreturn]] void quit();
-// Called by quit once the engine link is open (Init true): stops the engine
-// and ends the process. Installed by main_adapter.
-void quit_set_engine_stop(void (*stop)());
+// Installs the engine part of quit (used once Init is true): it stops a live
+// search, tells the engine to quit and ends the process.
+void quit_set_engine_quit(void (*engine_quit)());
+// Flushes the streams and ends the process with that status.
+[[noreturn]] void my_exit(int status);
 
 // Opens the log for appending, line-buffered; logging stays off if it cannot be opened.
 void my_log_open(const char* file_name);

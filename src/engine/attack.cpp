@@ -1,7 +1,7 @@
 // Attack tables by cell difference, and the attack, pin and check questions built on them.
-#include <initializer_list>
-
 #include "attack.h"
+
+#include <initializer_list>
 
 #include "square.h"
 

@@ -8,6 +8,8 @@
 namespace engine {
 
 constexpr int ListSize = 256;
+// Moves a list holds: the last slot is the sort's sentinel.
+constexpr int ListMoves = ListSize - 1;
 
 struct list_t {
     int size;
@@ -18,10 +20,13 @@ struct list_t {
 inline void list_clear(list_t* list) {
     list->size = 0;
 }
+// A move past the capacity is dropped: only positions no game reaches (a side
+// with a dozen queens) have that many pseudo-legal moves.
 inline void list_add(list_t* list, int move) {
-    list->move[list->size++] = static_cast<uint16_t>(move);
+    if (list->size < ListMoves) list->move[list->size++] = static_cast<uint16_t>(move);
 }
 inline void list_add_value(list_t* list, int move, int value) {
+    if (list->size >= ListMoves) return;
     list->move[list->size] = static_cast<uint16_t>(move);
     list->value[list->size++] = static_cast<int16_t>(value);
 }

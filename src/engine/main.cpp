@@ -16,10 +16,6 @@ extern int pipefd_e2a[2];
 
 namespace engine {
 
-// The fixed tables of the chess model, the position keys, the transposition
-// table's header and the book, built once before the first command is read.
-static void tables_init() {}
-
 static FILE* open_stream(int fd, const char* mode) {
     FILE* stream = fdopen(fd, mode);
     if (stream == nullptr) my_fatal("main_engine(): fdopen(): %s\n", std::strerror(errno));
@@ -36,7 +32,7 @@ void main_engine(int argc, char* argv[]) {
     pipefd_e2a_1_stream = open_stream(pipefd_e2a[1], "w");
     my_random_init();
     option_init();
-    tables_init();
+    engine_tables_init();
     loop();
 }
 

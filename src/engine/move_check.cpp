@@ -1,8 +1,8 @@
 // Checking moves: the test whether a move checks, and the quiet checks that the
 // quiescence search tries.
-#include <initializer_list>
-
 #include "move_check.h"
+
+#include <initializer_list>
 
 #include "attack.h"
 #include "move.h"

@@ -1,8 +1,8 @@
 // Check evasions: king steps, then (single check only) captures of the checker
 // and interpositions on the checking line.
-#include <initializer_list>
-
 #include "move_evasion.h"
+
+#include <initializer_list>
 
 #include "move.h"
 #include "move_gen.h"

@@ -1,8 +1,8 @@
 // Pseudo-legal move generation. Pieces come in list order (king, queens, rooks,
 // bishops, knights), then pawns; steps in the order of the step tables.
-#include <initializer_list>
-
 #include "move_gen.h"
+
+#include <initializer_list>
 
 #include "attack.h"
 #include "move.h"

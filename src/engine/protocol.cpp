@@ -1,8 +1,27 @@
 // The engine's UCI server.
 #include "protocol.h"
 
+#include "attack.h"
+#include "book.h"
+#include "eval.h"
+#include "material.h"
+#include "pst.h"
+#include "hash.h"
+#include "pawn.h"
+#include "piece.h"
+#include "random.h"
+#include "square.h"
+#include "value.h"
+#include "vector.h"
+#include "fen.h"
+#include "list.h"
+#include "move.h"
+#include "move_do.h"
+#include "move_gen.h"
 #include "option.h"
 #include "posix.h"
+#include "search.h"
+#include "trans.h"
 #include "util.h"
 
 #include <algorithm>
@@ -29,72 +48,104 @@ static bool Infinite = false;  // the running search must not answer by itself
 static bool Delay = false;     // the search has ended; its answer waits for "stop" or "ponderhit"
 
 // ---------------------------------------------------------------------------
-// The only places where the protocol reaches the chess model, the search, the
-// transposition table and the book. Until those exist the engine keeps no
-// position and searches nothing: "go" answers with the null move.
+// Where the protocol reaches the chess model, the search, the transposition
+// table and the book.
 
 // Lazy initialisation: the book (if "OwnBook"), the transposition table, the
 // pawn and material tables, the piece-square tables and the evaluation.
-static void tables_alloc() {}
-
-// Sets the position to search from a FEN.
-static void position_set(const char* fen) {
-    (void)fen;
+static void tables_alloc() {
+    if (option_get_bool("OwnBook")) book_open(option_get_string("BookFile"));
+    trans_alloc(&Trans);
+    pawn_init();
+    pawn_alloc();
+    material_init();
+    material_alloc();
+    pst_init();
+    eval_init();
 }
 
+// Sets the position to search from a FEN.
+static void position_set(const char* fen) { board_from_fen(&SearchInput.board, fen); }
+
 // Plays one move in coordinate notation on the position to search; false if
-// the text is not a move, which ends the move list.
-static bool position_play(const char* move) {
-    (void)move;
+// the text is not a legal move, which ends the move list.
+static bool position_play(const char* text) {
+    board_t* board = &SearchInput.board;
+    const int move = move_from_string(text, board);
+    list_t legal[1];
+    gen_legal_moves(legal, board);
+    if (move == MoveNone || !list_contain(legal, move)) return false;
+    undo_t undo[1];
+    move_do(board, move, undo);
+    // A long game must leave room on the key stack for the search.
+    board_trim_stack(board);
     return true;
 }
 
 // Whether Black is to move in the position to search.
-static bool position_black_to_move() {
-    return false;
-}
+static bool position_black_to_move() { return SearchInput.board.turn == Black; }
 
 // Resets the search request and the search state.
-static void search_request_clear() {}
+static void search_request_clear() { search_clear(); }
 
 // Writes the limits of a "go" into the search request.
 static void search_request_fill(const go_limits_t& limits) {
-    (void)limits;
+    SearchInput.infinite = limits.infinite;
+    SearchInput.depth_is_limited = limits.depth_is_limited;
+    SearchInput.depth_limit = limits.depth_limit;
+    SearchInput.time_is_limited = limits.time_is_limited;
+    SearchInput.time_soft_limit = limits.time_soft_limit;
+    SearchInput.time_hard_limit = limits.time_hard_limit;
 }
 
 // Runs the search of the request, then brings its final statistics up to date.
-static void search_run() {}
+static void search_run() {
+    search();
+    search_update_current();
+}
 
 // Whether the running search has been told to stop.
-static bool search_stopping() {
-    return false;
-}
+static bool search_stopping() { return SearchInfo.stop; }
 
 // "stop" during a search: leave at the next periodic check.
-static void search_stop() {}
+static void search_stop() { SearchInfo.stop = true; }
 
 // "ponderhit": the running search now obeys its time limits.
-static void search_ponderhit() {}
+static void search_ponderhit() { SearchInput.infinite = false; }
 
 // "ucinewgame": forget the transposition table's contents.
-static void trans_clear_table() {}
+static void trans_clear_table() { trans_clear(&Trans); }
 
 // A new "Hash" size after initialisation: the table is allocated anew.
-static void trans_resize_table() {}
+static void trans_resize_table() {
+    trans_free(&Trans);
+    trans_alloc(&Trans);
+}
 
 // "hashon" / "hashoff": whether the search uses the transposition table.
-static void trans_use(bool on) {
-    (void)on;
-}
+static void trans_use(bool on) { UseTrans = on ? 1 : 0; }
 
 // The statistics line of the finished search and the table's fill line.
 static void send_search_stats() {
-    send("info time 0 nodes 0 nps 0 cpuload 0");
+    send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent.time * 1000.0,
+         static_cast<long long>(SearchCurrent.node_count), SearchCurrent.speed,
+         SearchCurrent.cpu * 1000.0);
+    trans_stats(&Trans);
 }
 
-// The answer of the finished search: "bestmove" with its ponder move if any.
+// The answer of the finished search: "bestmove" with its ponder move if any;
+// the null move when the root had no legal move.
 static void send_best_move_line() {
-    send("bestmove 0000");
+    char best[8];
+    char ponder[8];
+    if (!move_is_ok(SearchBest.move) || !move_to_string(SearchBest.move, best, sizeof best)) {
+        send("bestmove 0000");
+    } else if (SearchBest.pv[0] == SearchBest.move && move_is_ok(SearchBest.pv[1]) &&
+               move_to_string(SearchBest.pv[1], ponder, sizeof ponder)) {
+        send("bestmove %s ponder %s", best, ponder);
+    } else {
+        send("bestmove %s", best);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -116,7 +167,21 @@ void send_best_move() {
     send_best_move_line();
 }
 
-static void init() {
+void engine_tables_init() {
+    square_init();
+    piece_init();
+    pawn_init_bit();
+    value_init();
+    vector_init();
+    attack_init();
+    move_do_init();
+    random_init();
+    hash_init();
+    trans_init(&Trans);
+    book_init();
+}
+
+void init() {
     if (Init) return;
     tables_alloc();
     Init = true;

@@ -35,6 +35,12 @@ void loop_step();
 // Executes every command waiting on the input; called by the search's periodic check.
 void event();
 
+// The fixed tables of the chess model, the position keys, the transposition
+// table's header and the book; once at engine start, before the first command.
+void engine_tables_init();
+// The lazy initialisation (book, hash tables, evaluation tables); done once.
+void init();
+
 // Formats one line and sends it, followed by a newline. Every line the engine
 // emits goes through it; a line too long for the buffer is cut.
 void send(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,7 +1,7 @@
 // The piece-square table, built once from small shape tables and three weights.
-#include <initializer_list>
-
 #include "pst.h"
+
+#include <initializer_list>
 
 #include "option.h"
 

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "adapter/list.h"
+#include "adapter/move_gen.h"
+#include "adapter/san.h"
 #include "book_fixture.h"
 
 using namespace adapter;
@@ -263,6 +266,36 @@ TEST_F(AdapterBookMake, ReplacingTheOpenBookReopensIt) {
     EXPECT_EQ(book_move(&e4, false), code("e7e5"));
     EXPECT_TRUE(book_is_open_file("book.bin"));
     EXPECT_EQ(chdir(cwd), 0);
+}
+
+TEST_F(AdapterBookMake, LargeTablesGrowAndCountEveryPair) {
+    // Games of pseudo-random play: tens of thousands of different positions and moves.
+    std::set<std::pair<uint64_t, int>> pairs;
+    std::string pgn;
+    uint64_t seed = 12345;
+    for (int game = 0; game < 500; game++) {
+        board_t board;
+        board_start(&board);
+        for (int ply = 0; ply < 80; ply++) {
+            list_t list;
+            gen_legal_moves(&list, &board);
+            if (list.size == 0) break;
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            const int move = list.move[(seed >> 33) % list.size];
+            char san[SanSize];
+            ASSERT_TRUE(move_to_san(move, &board, san, sizeof(san)));
+            pairs.insert({board.key, move});
+            pgn += std::string(san) + " ";
+            move_do(&board, move);
+        }
+        pgn += "*\n";
+    }
+    ASSERT_GT(pairs.size(), 32768u);
+    const std::string out = make(pgn);
+    // Growth past a megabyte is announced: 48 bytes a record when 32768 grow to 65536.
+    EXPECT_EQ(out.substr(0, out.find("filtering")),
+              "inserting games ...\nallocating 1.5MB ...\n500 games.\n" +
+                  std::to_string(pairs.size()) + " entries.\n");
 }
 
 TEST(AdapterBookMakeOrder, KeysCompareAsUnsignedNumbersThenPointsDescending) {

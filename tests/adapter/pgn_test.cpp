@@ -103,6 +103,7 @@ TEST(AdapterPgn, ErrorsNameTheirPlace) {
         {"1.\t\t&", "pgn_token_read(): lexical error at line 1, column 16\n"},
         {"1. e4\n\t  \t&", "pgn_token_read(): lexical error at line 2, column 16\n"},
         {"1. e4 \xc3\xa9 *", "pgn_token_read(): lexical error at line 1, column 6\n"},
+        {std::string("1. e4 \0 *", 9), "pgn_token_read(): lexical error at line 1, column 6\n"},
     };
     for (const auto& c : cases) {
         const std::string out = transcript(c.text);

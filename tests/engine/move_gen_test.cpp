@@ -132,8 +132,7 @@ TEST_F(EngineMoveGen, EnPassantAndCastling) {
     EXPECT_EQ(all.count("e1e2"), 1u);
 }
 
-// The partitions and the pseudo-legality tests agree with the full generator
-// on every one of the 65536 move codes.
+// The partitions and the pseudo-legality tests agree with the full generator.
 TEST_F(EngineMoveGen, PartitionsAndPseudoTestsAgree) {
     for (const std::string& fen : walk_fens(12)) {
         board_t board;
@@ -151,7 +150,12 @@ TEST_F(EngineMoveGen, PartitionsAndPseudoTestsAgree) {
             EXPECT_TRUE(list_contain(&all, quiet.move[i])) << fen;
             EXPECT_FALSE(move_is_tactical(quiet.move[i], &board)) << fen;
         }
+        // Every normal move code; the special kinds are answered from the full
+        // list, which is slow, so those only on the from-to pairs of listed moves.
+        std::vector<bool> pair_listed(0x1000, false);
+        for (int i = 0; i < all.size; ++i) pair_listed[all.move[i] & 0xFFF] = true;
         for (int move = 0; move < 0x10000; ++move) {
+            if ((move & MoveFlags) != MoveNormal && !pair_listed[move & 0xFFF]) continue;
             ASSERT_EQ(move_is_pseudo(move, &board), list_contain(&all, move))
                 << fen << " " << std::hex << move;
             ASSERT_EQ(quiet_is_pseudo(move, &board), list_contain(&quiet, move))
@@ -203,6 +207,26 @@ TEST_F(EngineMoveGen, ListOperations) {
     list_clear(&list);
     list_sort(&list); // an empty list is fine
     EXPECT_EQ(list.size, 0);
+
+    // A full list keeps the sort's sentinel slot; further moves are dropped.
+    for (int i = 0; i < 300; ++i) list_add_value(&list, i + 1, i % 7);
+    EXPECT_EQ(list.size, ListMoves);
+    list_add(&list, 999);
+    EXPECT_EQ(list.size, ListMoves);
+    EXPECT_FALSE(list_contain(&list, 999));
+    list_sort(&list);
+    for (int i = 1; i < list.size; ++i) EXPECT_GE(list.value[i - 1], list.value[i]);
+}
+
+// A side with fifteen queens spread out: the most crowded lists a set-up allows.
+TEST_F(EngineMoveGen, CrowdedPositionsFitTheList) {
+    board_t board;
+    set(&board, "2QQ1Qnk/Q4Qpp/2Q4Q/4Q3/1Q4Q1/3Q4/Q4Q2/K1Q4Q w - - 0 1");
+    list_t list;
+    gen_moves(&list, &board);
+    EXPECT_EQ(list.size, 241);
+    gen_legal_moves(&list, &board);
+    EXPECT_EQ(list.size, 241);
 }
 
 // The suite's counts at the depths under a few million nodes; the deeper

@@ -1,0 +1,241 @@
+// Search driver and time control.
+#include "search.h"
+
+#include "book.h"
+#include "move.h"
+#include "move_gen.h"
+#include "option.h"
+#include "protocol.h"
+#include "pv.h"
+#include "search_full.h"
+#include "sort.h"
+#include "trans.h"
+#include "value.h"
+
+namespace engine {
+
+search_input_t SearchInput;
+search_info_t SearchInfo;
+search_best_t SearchBest;
+search_root_t SearchRoot;
+search_current_t SearchCurrent;
+
+static constexpr int CheckInterval = 10000;
+// With a single legal move there is nothing to choose: a short search finds the
+// ponder move and the score, even under "go infinite".
+static constexpr int SingleMoveDepth = 4;
+static constexpr int EasyMargin = 150;
+static constexpr int DropMargin = 50;
+
+void search_clear() {
+    SearchInput.infinite = false;
+    SearchInput.depth_is_limited = false;
+    SearchInput.depth_limit = 0;
+    SearchInput.time_is_limited = false;
+    SearchInput.time_soft_limit = 0.0;
+    SearchInput.time_hard_limit = 0.0;
+
+    SearchInfo.can_stop = false;
+    SearchInfo.stop = false;
+    SearchInfo.check_countdown = CheckInterval;
+    SearchInfo.check_interval = CheckInterval;
+    SearchInfo.last_info_time = 0.0;
+
+    SearchBest.move = MoveNone;
+    SearchBest.value = 0;
+    SearchBest.bound = 0;
+    SearchBest.depth = 0;
+    for (uint16_t& move : SearchBest.pv) move = MoveNone;
+
+    SearchRoot.depth = 0;
+    SearchRoot.move = MoveNone;
+    SearchRoot.move_index = 0;
+    SearchRoot.move_count = 0;
+    SearchRoot.last_value = 0;
+    SearchRoot.score_drop = false;
+    SearchRoot.score_drop_last = false;
+    SearchRoot.best_changed = false;
+    SearchRoot.easy = false;
+    SearchRoot.stop_wanted = false;
+
+    SearchCurrent.max_ply = 0;
+    SearchCurrent.node_count = 0;
+    SearchCurrent.time = 0.0;
+    SearchCurrent.speed = 0.0;
+    SearchCurrent.cpu = 0.0;
+}
+
+void search_update_current() {
+    my_timer_t* timer = &SearchCurrent.timer;
+    const double time = my_timer_elapsed_real(timer);
+    SearchCurrent.time = time;
+    SearchCurrent.speed = time >= 1.0 ? double(SearchCurrent.node_count) / time : 0.0;
+    SearchCurrent.cpu = my_timer_cpu_usage(timer);
+}
+
+// Whether the search must end now; can_stop keeps the first iteration whole.
+static bool search_must_end() {
+    if (!SearchInfo.can_stop) return false;
+    if (SearchInfo.stop) return true;
+    return SearchRoot.stop_wanted && !SearchInput.infinite;
+}
+
+void search() {
+    my_timer_reset(&SearchCurrent.timer);
+    my_timer_start(&SearchCurrent.timer);
+
+    if (option_get_bool("OwnBook") && !SearchInput.infinite) {
+        const int move = book_move(&SearchInput.board);
+        if (move != MoveNone) {
+            SearchBest.move = move;
+            SearchBest.value = 1;
+            SearchBest.bound = SearchExact;
+            SearchBest.depth = 1;
+            SearchBest.pv[0] = static_cast<uint16_t>(move);
+            SearchBest.pv[1] = MoveNone;
+            search_update_best();
+            return;
+        }
+    }
+
+    gen_legal_moves(&SearchInput.list, &SearchInput.board);
+    // Mate or stalemate at the root: nothing to search, SearchBest.move stays 0.
+    if (SearchInput.list.size == 0) {
+        search_update_current();
+        return;
+    }
+    const bool single_move = SearchInput.list.size <= 1;
+    if (single_move) {
+        SearchInput.depth_is_limited = true;
+        SearchInput.depth_limit = SingleMoveDepth;
+    }
+
+    try {
+        list_copy(&SearchRoot.list, &SearchInput.list);
+        board_copy(&SearchCurrent.board, &SearchInput.board);
+        my_timer_reset(&SearchCurrent.timer);
+        my_timer_start(&SearchCurrent.timer);
+        trans_inc_date(&Trans);
+        sort_init();
+        search_full_init(&SearchRoot.list, &SearchCurrent.board);
+
+        for (int depth = 1; depth < DepthMax; depth++) {
+            send("info depth %d", depth);
+
+            SearchRoot.score_drop = false;
+            SearchRoot.best_changed = false;
+            board_copy(&SearchCurrent.board, &SearchInput.board);
+            search_full_root(&SearchRoot.list, &SearchCurrent.board, depth, depth == 1);
+
+            search_update_current();
+            send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
+                 SearchCurrent.max_ply, SearchCurrent.time * 1000.0,
+                 static_cast<long long>(SearchCurrent.node_count), SearchCurrent.speed);
+
+            SearchInfo.can_stop = true;
+
+            if (depth == 1 && SearchRoot.list.size >= 2 &&
+                SearchRoot.list.value[0] >= SearchRoot.list.value[1] + EasyMargin)
+                SearchRoot.easy = true;
+
+            if (depth > 1) {
+                SearchRoot.score_drop_last = SearchRoot.score_drop;
+                SearchRoot.score_drop = false;
+            }
+
+            SearchRoot.last_value = SearchBest.value;
+
+            if (SearchInput.depth_is_limited && depth >= SearchInput.depth_limit)
+                SearchRoot.stop_wanted = true;
+
+            if (SearchInput.time_is_limited) {
+                const double t = SearchCurrent.time;
+                const double s = SearchInput.time_soft_limit;
+                if (t >= s && !SearchRoot.score_drop_last) SearchRoot.stop_wanted = true;
+                if (t >= 0.2 * s && SearchRoot.easy) SearchRoot.stop_wanted = true;
+                if (t >= 0.6 * s && !SearchRoot.score_drop_last && !SearchRoot.best_changed)
+                    SearchRoot.stop_wanted = true;
+            }
+
+            if (search_must_end()) return;
+            // The single-move limit holds even when the answer is held back.
+            if (single_move && depth >= SingleMoveDepth) return;
+        }
+    } catch (const search_abort_t&) {
+        search_update_current();
+    }
+}
+
+void search_check() {
+    search_update_current();
+
+    if (SearchCurrent.time >= SearchInfo.last_info_time + 1.0) {
+        SearchInfo.last_info_time = SearchCurrent.time;
+        send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent.time * 1000.0,
+             static_cast<long long>(SearchCurrent.node_count), SearchCurrent.speed,
+             SearchCurrent.cpu * 1000.0);
+        trans_stats(&Trans);
+    }
+
+    event();
+
+    if (SearchInput.depth_is_limited && SearchRoot.depth > SearchInput.depth_limit)
+        SearchRoot.stop_wanted = true;
+
+    if (SearchInput.time_is_limited) {
+        if (SearchCurrent.time >= SearchInput.time_hard_limit) SearchRoot.stop_wanted = true;
+        if (SearchCurrent.time >= SearchInput.time_soft_limit && !SearchRoot.score_drop &&
+            !SearchRoot.score_drop_last && SearchRoot.move_index == 0)
+            SearchRoot.stop_wanted = true;
+    }
+
+    if (search_must_end()) throw search_abort_t{};
+}
+
+void search_update_root() {
+    search_update_current();
+    if (SearchCurrent.time >= 1.0) {
+        char move_string[8];
+        move_to_string(SearchRoot.move, move_string, sizeof(move_string));
+        send("info currmove %s currmovenumber %d", move_string, SearchRoot.move_index + 1);
+    }
+}
+
+void search_update_best() {
+    search_update_current();
+
+    const int mate = value_to_mate(SearchBest.value);
+    const char* bound = nullptr;
+    switch (SearchBest.bound) {
+    case SearchExact: bound = ""; break;
+    case SearchUpper: bound = " upperbound"; break;
+    case SearchLower: bound = " lowerbound"; break;
+    default: break;
+    }
+    if (bound != nullptr) {
+        char pv_string[512];
+        pv_to_string(SearchBest.pv, pv_string, sizeof(pv_string));
+        if (mate == 0) {
+            send("info depth %d seldepth %d score cp %d%s time %.0f nodes %lld pv %s",
+                 SearchBest.depth, SearchCurrent.max_ply, SearchBest.value, bound,
+                 SearchCurrent.time * 1000.0, static_cast<long long>(SearchCurrent.node_count),
+                 pv_string);
+        } else {
+            send("info depth %d seldepth %d score mate %d%s time %.0f nodes %lld pv %s",
+                 SearchBest.depth, SearchCurrent.max_ply, mate, bound, SearchCurrent.time * 1000.0,
+                 static_cast<long long>(SearchCurrent.node_count), pv_string);
+        }
+    }
+
+    if (SearchBest.depth > 1) {
+        if (SearchBest.value > SearchRoot.last_value - DropMargin) {
+            SearchRoot.score_drop = false;
+        } else {
+            SearchRoot.score_drop = true;
+            SearchRoot.easy = false;
+            SearchRoot.stop_wanted = false;
+        }
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,515 @@
+// Full-width search and quiescence.
+#include "search_full.h"
+
+#include <algorithm>
+
+#include "attack.h"
+#include "eval.h"
+#include "move.h"
+#include "move_check.h"
+#include "move_do.h"
+#include "option.h"
+#include "piece.h"
+#include "pv.h"
+#include "recog.h"
+#include "search.h"
+#include "see.h"
+#include "sort.h"
+#include "trans.h"
+#include "util.h"
+#include "value.h"
+
+namespace engine {
+
+static constexpr int ValueNoBoundLow = -30000;
+static constexpr int ValueNoBoundHigh = +30000;
+static constexpr int ValueNullCap = 29744; // a null-move result is never reported as a mate
+static constexpr int TransDepthPV = -127;
+static constexpr int MaxPlayed = 256;
+
+// Search parameters, read from the options at the start of every search.
+static bool UseNull = true;
+static bool UseNullEval = true;
+static int NullReduction = 3;
+static bool UseVer = true;
+static bool UseVerEndgame = true;
+static int VerReduction = 5;
+static bool UseHistory = true;
+static int HistoryValue = 9830;
+static bool UseFutility = false;
+static int FutilityMargin = 100;
+static bool UseDelta = false;
+static int DeltaMargin = 50;
+static int CheckDepth = 0;
+
+static void node_entry(uint16_t pv[], int height) {
+    SearchCurrent.node_count++;
+    if (--SearchInfo.check_countdown <= 0) {
+        SearchInfo.check_countdown += SearchInfo.check_interval;
+        search_check();
+    }
+    pv[0] = MoveNone;
+    if (height > SearchCurrent.max_ply) SearchCurrent.max_ply = height;
+}
+
+// Relative rank of a cell for a colour: 0 = own first rank.
+static int relative_rank(int cell, int colour) {
+    const int rank = (cell >> 4) - 4;
+    return colour == White ? rank : 7 - rank;
+}
+
+static bool is_pawn_to_rank(int move, const board_t* board, int relative) {
+    const int piece = board->square[move_from(move)];
+    return (piece & 12) != 0 && relative_rank(move_to(move), board->turn) == relative;
+}
+
+// Mate-distance pruning; returns true with *value set when the node is decided.
+static bool mate_distance(board_t* board, int* alpha, int* beta, int height, int* value) {
+    int v = height - 29998;
+    if (*alpha < v && board_is_mate(board)) v = height - ValueMate;
+    if (*alpha < v) {
+        if (v >= *beta) {
+            *value = v;
+            return true;
+        }
+        *alpha = v;
+    }
+    const int u = ValueMate - 1 - height;
+    if (u < *beta) {
+        *beta = u;
+        if (u <= *alpha) {
+            *value = u;
+            return true;
+        }
+    }
+    return false;
+}
+
+static void store(const board_t* board, int move, int depth, int height, int best, int alpha,
+                  int beta) {
+    if (!UseTrans) return;
+    const int lower = best > alpha ? value_to_trans(best, height) : ValueNoBoundLow;
+    const int upper = best < beta ? value_to_trans(best, height) : ValueNoBoundHigh;
+    trans_store(&Trans, board->key, move, depth, lower, upper);
+}
+
+void search_full_init(list_t* list, board_t* board) {
+    const char* null = option_get_string("NullMove Pruning");
+    UseNull = !my_string_equal(null, "Never");
+    UseNullEval = !my_string_equal(null, "Always") && !my_string_equal(null, "Never");
+    NullReduction = option_get_int("NullMove Reduction");
+    const char* ver = option_get_string("Verification Search");
+    UseVer = !my_string_equal(ver, "Never");
+    UseVerEndgame = !my_string_equal(ver, "Always") && !my_string_equal(ver, "Never");
+    VerReduction = option_get_int("Verification Reduction");
+    UseHistory = option_get_bool("History Pruning");
+    HistoryValue = (option_get_int("History Threshold") * 16384 + 50) / 100;
+    UseFutility = option_get_bool("Futility Pruning");
+    FutilityMargin = option_get_int("Futility Margin");
+    UseDelta = option_get_bool("Delta Pruning");
+    DeltaMargin = option_get_int("Delta Margin");
+    CheckDepth = 1 - option_get_int("Quiescence Check Plies");
+
+    list_note(list);
+    list_sort(list);
+
+    int trans_move = MoveNone;
+    if (UseTrans) {
+        int min_depth, max_depth, min_value, max_value;
+        trans_retrieve(&Trans, board->key, &trans_move, &min_depth, &max_depth, &min_value,
+                       &max_value);
+    }
+    note_moves(list, board, 0, trans_move);
+    list_sort(list);
+}
+
+// Stores each move of a line into the table, deepest first, with no bounds.
+static void pv_fill(const uint16_t pv[], board_t* board) {
+    const int move = pv[0];
+    if (move == MoveNone || move == MoveNull) return;
+    undo_t undo[1];
+    move_do(board, move, undo);
+    pv_fill(pv + 1, board);
+    move_undo(board, move, undo);
+    trans_store(&Trans, board->key, move, TransDepthPV, ValueNoBoundLow, ValueNoBoundHigh);
+}
+
+int search_full_root(list_t* list, board_t* board, int depth, bool full_window) {
+    SearchCurrent.node_count++;
+    SearchInfo.check_countdown--;
+
+    for (int i = 0; i < list->size; i++) list->value[i] = static_cast<int16_t>(ValueNone);
+
+    const bool single = board_is_check(board) && list->size == 1;
+    int best = ValueNone;
+    int alpha = -ValueMate;
+    uint16_t child_pv[PvSize];
+    undo_t undo[1];
+
+    for (int i = 0; i < list->size; i++) {
+        const int move = list->move[i];
+        SearchRoot.depth = depth;
+        SearchRoot.move = move;
+        SearchRoot.move_index = i;
+        SearchRoot.move_count = list->size;
+        search_update_root();
+
+        const int new_depth = full_new_depth(depth, move, board, single, true);
+        int v;
+        move_do(board, move, undo);
+        if (full_window || i == 0) {
+            v = -full_search(board, -ValueMate, -alpha, new_depth, 1, child_pv, NodePV);
+        } else {
+            v = -full_search(board, -alpha - 1, -alpha, new_depth, 1, child_pv, NodeCut);
+            if (v > alpha) {
+                SearchRoot.best_changed = true;
+                SearchRoot.easy = false;
+                SearchRoot.stop_wanted = false;
+                search_update_root();
+                v = -full_search(board, -ValueMate, -alpha, new_depth, 1, child_pv, NodePV);
+            }
+        }
+        move_undo(board, move, undo);
+
+        list->value[i] = static_cast<int16_t>(v > alpha ? std::min(v, ValueMate) : -ValueMate);
+
+        if (v > best) {
+            if (best == ValueNone || v > alpha) {
+                SearchBest.move = move;
+                SearchBest.value = v;
+                SearchBest.depth = depth;
+                if (v <= alpha) {
+                    SearchBest.bound = SearchUpper;
+                } else if (v >= ValueMate) {
+                    SearchBest.bound = SearchLower;
+                } else {
+                    SearchBest.bound = SearchExact;
+                }
+                pv_cat(SearchBest.pv, child_pv, move);
+                search_update_best();
+            }
+            best = v;
+            if (v > alpha) {
+                if (!full_window) alpha = v;
+                if (v >= ValueMate) break;
+            }
+        }
+    }
+
+    list_sort(list);
+
+    if (UseTrans && best >= -(ValueMate - 1) && best <= ValueMate - 1 &&
+        move_is_ok(SearchBest.pv[0])) {
+        const int move = SearchBest.pv[0];
+        move_do(board, move, undo);
+        pv_fill(SearchBest.pv + 1, board);
+        move_undo(board, move, undo);
+        trans_store(&Trans, board->key, move, TransDepthPV, ValueNoBoundLow, ValueNoBoundHigh);
+    }
+
+    return best;
+}
+
+int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
+                int node_type) {
+    if (depth <= 0) return full_quiescence(board, alpha, beta, 0, height, pv);
+
+    node_entry(pv, height);
+    if (board_is_repetition(board) || recog_draw(board)) return 0;
+
+    int value;
+    if (mate_distance(board, &alpha, &beta, height, &value)) return value;
+
+    int trans_move = MoveNone;
+    if (UseTrans) {
+        int move, min_depth, max_depth, min_value, max_value;
+        if (trans_retrieve(&Trans, board->key, &move, &min_depth, &max_depth, &min_value,
+                           &max_value)) {
+            trans_move = move;
+            if (node_type != NodePV) {
+                // A proven mate holds at any depth.
+                if (min_value > ValueNullCap) min_depth = depth;
+                if (max_value < -ValueNullCap) max_depth = depth;
+                const int lower =
+                    min_depth >= depth ? value_from_trans(min_value, height) : -ValueMate;
+                if (lower >= beta) return lower;
+                const int upper =
+                    max_depth >= depth ? value_from_trans(max_value, height) : ValueMate;
+                if (upper <= alpha) return upper;
+                if (lower == upper) return lower;
+            }
+        }
+    }
+
+    if (height > HeightMax - 2) return eval(board);
+
+    attack_t attack[1];
+    attack_set(attack, board);
+    const bool in_check = attack->count > 0;
+    const int me = board->turn;
+
+    uint16_t child_pv[PvSize];
+    undo_t undo[1];
+    sort_t sort[1];
+    uint16_t played_move[MaxPlayed];
+    int played = 0;
+    int best = ValueNone;
+    int best_move = MoveNone;
+    bool cut_off = false;
+
+    // Null move.
+    if (UseNull && node_type != NodePV && depth >= 2 && !in_check && !value_is_mate(beta) &&
+        board->piece_count[me] >= 2 &&
+        (!UseNullEval || depth <= NullReduction + 1 || eval(board) >= beta)) {
+        move_do_null(board, undo);
+        int v = -full_search(board, -beta, -beta + 1, depth - NullReduction - 1, height + 1,
+                             child_pv, -node_type);
+        move_undo_null(board, undo);
+
+        if (v >= beta) {
+            if (UseVer && VerReduction < depth &&
+                (!UseVerEndgame || board->piece_count[me] <= 2)) {
+                // Verification: a reduced search of this node without the null move.
+                const int ver_depth = depth - VerReduction;
+                node_entry(pv, height);
+                attack_set(attack, board);
+                sort_init(sort, board, attack, ver_depth, height, trans_move);
+                int a = alpha;
+                int ver_best = ValueNone;
+                int ver_move = MoveNone;
+                int move;
+                while ((move = sort_next(sort)) != MoveNone) {
+                    const int new_depth = full_new_depth(ver_depth, move, board, false, false);
+                    move_do(board, move, undo);
+                    v = -full_search(board, -beta, -a, new_depth, height + 1, child_pv, NodeAll);
+                    move_undo(board, move, undo);
+                    if (v > ver_best) {
+                        ver_best = v;
+                        pv_cat(pv, child_pv, move);
+                        if (v > a) {
+                            a = v;
+                            ver_move = move;
+                            if (v >= beta) break;
+                        }
+                    }
+                }
+                if (ver_best == ValueNone) ver_best = 0;
+                if (ver_best >= beta) {
+                    best = ver_best;
+                    best_move = ver_move;
+                    played_move[0] = ver_move;
+                    played = 1;
+                    cut_off = true;
+                }
+            } else {
+                best = std::min(v, ValueNullCap);
+                store(board, MoveNone, depth, height, best, alpha, beta);
+                return best;
+            }
+        }
+    }
+
+    if (!cut_off) {
+        // Internal iterative deepening finds a move to try first.
+        if (depth >= 3 && node_type == NodePV && trans_move == MoveNone) {
+            uint16_t tmp_pv[PvSize];
+            int v = full_search(board, alpha, beta, depth - 2, height, tmp_pv, NodePV);
+            if (v <= alpha) v = full_search(board, -ValueMate, beta, depth - 2, height, tmp_pv, NodePV);
+            trans_move = tmp_pv[0];
+        }
+
+        sort_init(sort, board, attack, depth, height, trans_move);
+        const bool single_reply = in_check && sort->list.size == 1;
+
+        int a = alpha;
+        bool futility_done = false;
+        int futility_value = 0;
+        int move;
+        while ((move = sort_next(sort)) != MoveNone) {
+            int new_depth = full_new_depth(depth, move, board, single_reply, node_type == NodePV);
+
+            bool reduced = false;
+            if (UseHistory && !in_check && depth >= 3 && node_type != NodePV && played >= 3 &&
+                new_depth < depth && sort->value < HistoryValue) {
+                new_depth--;
+                reduced = true;
+            }
+
+            if (UseFutility && depth == 1 && node_type != NodePV && new_depth == 0 && !in_check &&
+                !move_is_tactical(move, board) && !is_pawn_to_rank(move, board, 6)) {
+                if (!futility_done) {
+                    futility_value = eval(board) + FutilityMargin;
+                    futility_done = true;
+                }
+                if (futility_value <= a) {
+                    if (best < futility_value) {
+                        best = futility_value;
+                        pv[0] = MoveNone;
+                    }
+                    continue;
+                }
+            }
+
+            int v;
+            move_do(board, move, undo);
+            if (node_type == NodePV && best != ValueNone) {
+                v = -full_search(board, -a - 1, -a, new_depth, height + 1, child_pv, NodeCut);
+                if (v > a)
+                    v = -full_search(board, -beta, -a, new_depth, height + 1, child_pv, NodePV);
+            } else {
+                v = -full_search(board, -beta, -a, new_depth, height + 1, child_pv, -node_type);
+            }
+            if (reduced && v >= beta) {
+                new_depth++;
+                v = -full_search(board, -beta, -a, new_depth, height + 1, child_pv, -node_type);
+            }
+            move_undo(board, move, undo);
+
+            if (played < MaxPlayed) played_move[played] = move;
+
+            if (v > best) {
+                best = v;
+                pv_cat(pv, child_pv, move);
+                if (v > a) {
+                    a = v;
+                    best_move = move;
+                    if (v >= beta) {
+                        played++;
+                        break;
+                    }
+                }
+            }
+            played++;
+            if (node_type == NodeCut) node_type = NodeAll;
+        }
+
+        if (best == ValueNone) return in_check ? height - ValueMate : 0;
+    }
+
+    if (best_move != MoveNone) {
+        good_move(best_move, board, depth, height);
+        if (best >= beta && !move_is_tactical(best_move, board)) {
+            const int before = std::min(played, MaxPlayed) - 1;
+            for (int i = 0; i < before; i++) history_bad(played_move[i], board);
+            history_good(best_move, board);
+        }
+    }
+
+    store(board, best_move, depth, height, best, alpha, beta);
+    return best;
+}
+
+// A bare king in a corner with no safe step: the one stalemate the quiescence
+// search recognises.
+static bool corner_stalemate(const board_t* board) {
+    const int me = board->turn;
+    const int opp = me ^ 1;
+    if (board->piece_count[me] != 1 || board->pawn_count[me] != 0) return false;
+    const int king = board->piece_list[me][0];
+    if (king != SquareFrom64[0] && king != SquareFrom64[7] && king != SquareFrom64[56] &&
+        king != SquareFrom64[63])
+        return false;
+    for (const int* inc = PieceInc[board->square[king]]; *inc != 0; inc++) {
+        const int to = king + *inc;
+        const int piece = board->square[to];
+        if ((piece == Empty || (piece & (1 << opp)) != 0) && !is_attacked(board, to, opp))
+            return false;
+    }
+    return true;
+}
+
+int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[]) {
+    node_entry(pv, height);
+    if (board_is_repetition(board) || recog_draw(board)) return 0;
+
+    int value;
+    if (mate_distance(board, &alpha, &beta, height, &value)) return value;
+    const bool null_window = beta == alpha + 1;
+
+    attack_t attack[1];
+    attack_set(attack, board);
+    if (height > HeightMax - 2) return eval(board);
+    const bool in_check = attack->count > 0;
+    const int me = board->turn;
+
+    const int d = in_check ? depth + 1 : depth;
+
+    int best;
+    int delta_base;
+    if (!in_check) {
+        if (corner_stalemate(board)) return 0;
+        const int e = eval(board);
+        best = e;
+        if (e > alpha) {
+            alpha = e;
+            if (e >= beta) return e;
+        }
+        delta_base = UseDelta ? e + DeltaMargin : ValueMate;
+    } else {
+        best = ValueNone;
+        delta_base = ValueMate;
+    }
+
+    sort_t sort[1];
+    sort_init_qs(sort, board, attack, d >= CheckDepth);
+
+    uint16_t child_pv[PvSize];
+    undo_t undo[1];
+    int move;
+    while ((move = sort_next_qs(sort)) != MoveNone) {
+        if (UseDelta && !in_check && null_window && !is_pawn_to_rank(move, board, 6) &&
+            !is_pawn_to_rank(move, board, 7)) {
+            const int capture = move_capture(move, board);
+            const int capture_square =
+                move_is_en_passant(move) ? (move_to(move) ^ 16) : move_to(move);
+            const bool promoting_pawn = (capture & 12) != 0 &&
+                                        relative_rank(capture_square, me) == 1;
+            if ((capture & ~3) != (WhiteQueen & ~3) && !promoting_pawn &&
+                !move_is_check(move, board)) {
+                int optimistic = delta_base;
+                if (move_is_en_passant(move)) {
+                    optimistic += 100;
+                } else if (capture != Empty) {
+                    optimistic += ValuePiece[capture];
+                }
+                if (optimistic <= alpha) {
+                    if (best < optimistic) {
+                        best = optimistic;
+                        pv[0] = MoveNone;
+                    }
+                    continue;
+                }
+            }
+        }
+
+        move_do(board, move, undo);
+        const int v = -full_quiescence(board, -beta, -alpha, d - 1, height + 1, child_pv);
+        move_undo(board, move, undo);
+
+        if (v > best) {
+            best = v;
+            pv_cat(pv, child_pv, move);
+            if (v > alpha) {
+                alpha = v;
+                if (v >= beta) return v;
+            }
+        }
+    }
+
+    return best == ValueNone ? height - ValueMate : best;
+}
+
+int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv) {
+    if (single_reply) return depth;
+    if (in_pv) {
+        const int to = move_to(move);
+        if (to == board->recapture_square && board->square[to] != Empty &&
+            see_move(move, board) > 0)
+            return depth;
+        if (is_pawn_to_rank(move, board, 6) && see_move(move, board) >= 0) return depth;
+    }
+    if (move_is_check(move, board)) return depth;
+    return depth - 1;
+}
+
+} // namespace engine

@@ -1,0 +1,294 @@
+// Search: mates found at their exact distance, simple tactics, the root's
+// special cases, stopping rules that do not depend on timing, and the lines
+// the search reports.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/board.h"
+#include "engine/book.h"
+#include "engine/fen.h"
+#include "engine/list.h"
+#include "engine/move.h"
+#include "engine/move_do.h"
+#include "engine/move_gen.h"
+#include "engine/option.h"
+#include "engine/search.h"
+#include "engine/trans.h"
+#include "engine/value.h"
+#include "engine_setup.h"
+
+using namespace engine;
+
+namespace {
+
+// Word-by-word pattern match: "%d" an integer, "%m" a coordinate move, "%m+"
+// one or more moves to the end, "a|b" either word, a trailing "?" an optional word.
+bool word_is_move(const std::string& w) {
+    if (w.size() != 4 && w.size() != 5) return false;
+    if (w[0] < 'a' || w[0] > 'h' || w[1] < '1' || w[1] > '8') return false;
+    if (w[2] < 'a' || w[2] > 'h' || w[3] < '1' || w[3] > '8') return false;
+    return w.size() == 4 || std::string("qrbn").find(w[4]) != std::string::npos;
+}
+
+bool word_matches(const std::string& word, const std::string& pattern) {
+    if (pattern == "%d") {
+        size_t i = word.size() > 1 && word[0] == '-' ? 1 : 0;
+        if (i == word.size()) return false;
+        for (; i < word.size(); i++)
+            if (word[i] < '0' || word[i] > '9') return false;
+        return true;
+    }
+    if (pattern == "%m") return word_is_move(word);
+    size_t start = 0;
+    while (true) {
+        const size_t bar = pattern.find('|', start);
+        if (pattern.substr(start, bar - start) == word) return true;
+        if (bar == std::string::npos) return false;
+        start = bar + 1;
+    }
+}
+
+bool matches_from(const std::vector<std::string>& words, size_t w,
+                  const std::vector<std::string>& pattern, size_t p) {
+    if (p == pattern.size()) return w == words.size();
+    std::string token = pattern[p];
+    if (token == "%m+") {
+        if (w == words.size()) return false;
+        for (; w < words.size(); w++)
+            if (!word_is_move(words[w])) return false;
+        return p + 1 == pattern.size();
+    }
+    const bool optional = token.size() > 1 && token.back() == '?';
+    if (optional) token.pop_back();
+    if (w < words.size() && word_matches(words[w], token) && matches_from(words, w + 1, pattern, p + 1))
+        return true;
+    return optional && matches_from(words, w, pattern, p + 1);
+}
+
+std::vector<std::string> split_words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) words.push_back(word);
+    return words;
+}
+
+bool matches(const std::string& line, const std::string& pattern) {
+    if (line.find("  ") != std::string::npos || line.empty() || line.front() == ' ' ||
+        line.back() == ' ')
+        return false;
+    return matches_from(split_words(line), 0, split_words(pattern), 0);
+}
+
+class EngineSearch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine_test_setup();
+        trans_clear(&Trans);
+    }
+
+    // A fixed-depth search of the position; returns what the search sent.
+    static std::string run(const char* fen, int depth) {
+        search_clear();
+        board_from_fen(&SearchInput.board, fen);
+        SearchInput.depth_is_limited = true;
+        SearchInput.depth_limit = depth;
+        engine_capture_begin();
+        search();
+        return engine_capture_end();
+    }
+
+    static std::string str(int move) {
+        char text[8];
+        move_to_string(move, text, sizeof text);
+        return text;
+    }
+
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) out.push_back(line);
+        return out;
+    }
+};
+
+TEST_F(EngineSearch, MatesAreFoundAtTheirExactDistance) {
+    struct Case {
+        const char* fen;
+        int moves; // mate in this many moves; negative: the side to move is mated
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/K2R4 w - - 0 1", 1},
+        {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 2},
+        {"7k/8/5K2/8/8/8/8/R7 w - - 0 1", 2},
+        {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - - 0 1", 2},
+        {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 3},
+        {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", 3},
+        {"k7/2K5/8/8/8/8/8/1R6 b - - 0 1", -1},
+    };
+    for (const Case& c : cases) {
+        const int plies = c.moves > 0 ? 2 * c.moves - 1 : -2 * c.moves;
+        run(c.fen, plies + 2);
+        EXPECT_EQ(value_to_mate(SearchBest.value), c.moves) << c.fen;
+        EXPECT_EQ(SearchBest.value, c.moves > 0 ? ValueMate - plies : plies - ValueMate) << c.fen;
+
+        // The reported line is a real mate of that length.
+        board_t board;
+        board_from_fen(&board, c.fen);
+        int length = 0;
+        for (; SearchBest.pv[length] != MoveNone; length++) {
+            list_t legal[1];
+            gen_legal_moves(legal, &board);
+            ASSERT_TRUE(list_contain(legal, SearchBest.pv[length])) << c.fen << " ply " << length;
+            undo_t undo[1];
+            move_do(&board, SearchBest.pv[length], undo);
+        }
+        EXPECT_EQ(length, plies) << c.fen;
+        EXPECT_TRUE(board_is_mate(&board)) << c.fen;
+        EXPECT_EQ(SearchBest.pv[0], SearchBest.move);
+    }
+}
+
+TEST_F(EngineSearch, SimpleTacticsFindTheWinningMove) {
+    struct Case {
+        const char* fen;
+        const char* best;
+        int at_least; // the value after the win; before it the side to move is behind
+    };
+    const Case cases[] = {
+        // knight forks king and rook; the king takes the knight back: two pawns up
+        {"2r1k3/8/8/1N6/8/8/2PP4/4K3 w - - 0 1", "b5d6", 100},
+        // king and queen, for Black; again the knight is lost
+        {"4k3/pp6/8/8/3n4/8/3Q4/4K3 b - - 0 1", "d4f3", 100},
+        // the pawn, not the queen, takes the defended rook
+        {"4k3/8/2p5/3r4/4P3/8/8/3QK3 w - - 0 1", "e4d5", 300},
+        {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q", 500}, // promote taking the rook
+        {"4k3/8/8/8/8/8/q7/1K1R4 w - - 0 1", "b1a2", 300},  // take the checking queen
+    };
+    for (const Case& c : cases) {
+        run(c.fen, 6);
+        EXPECT_EQ(str(SearchBest.move), c.best) << c.fen;
+        EXPECT_GE(SearchBest.value, c.at_least) << c.fen;
+    }
+}
+
+TEST_F(EngineSearch, RootWithoutLegalMoveLeavesNoMove) {
+    for (const char* fen : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "R6k/6pp/8/8/8/8/8/K7 b - - 0 1"}) {
+        const std::string out = run(fen, 5);
+        EXPECT_EQ(SearchBest.move, MoveNone) << fen;
+        EXPECT_EQ(SearchBest.pv[0], MoveNone) << fen;
+        EXPECT_EQ(out.find("info depth"), std::string::npos) << fen;
+    }
+}
+
+TEST_F(EngineSearch, SingleLegalMoveIsSearchedToDepthFourOnly) {
+    // Ka8-a7 is Black's only move, whatever depth is asked for.
+    const std::string out = run("k7/2K5/8/8/8/8/8/1R6 b - - 0 1", 20);
+    EXPECT_EQ(str(SearchBest.move), "a8a7");
+    EXPECT_EQ(SearchBest.depth, 4);
+    EXPECT_NE(out.find("info depth 4\n"), std::string::npos);
+    EXPECT_EQ(out.find("info depth 5"), std::string::npos);
+    // The short search still finds the reply that mates, for pondering.
+    EXPECT_EQ(str(SearchBest.pv[1]), "b1a1");
+}
+
+TEST_F(EngineSearch, NoTimeLeftAnswersAfterTheFirstIteration) {
+    // "go wtime 1000": 0.95 s less a second of margin leaves no time at all.
+    search_clear();
+    board_from_fen(&SearchInput.board, StartFen);
+    SearchInput.time_is_limited = true;
+    SearchInput.time_soft_limit = 0.0;
+    SearchInput.time_hard_limit = 0.0;
+    engine_capture_begin();
+    search();
+    engine_capture_end();
+    EXPECT_EQ(SearchBest.depth, 1);
+    list_t legal[1];
+    gen_legal_moves(legal, &SearchInput.board);
+    EXPECT_TRUE(list_contain(legal, SearchBest.move));
+}
+
+TEST_F(EngineSearch, InfoLinesHaveTheirFormats) {
+    const std::string out = run("2r1k3/8/8/1N6/8/8/2PP4/4K3 w - - 0 1", 4);
+    const char* formats[] = {
+        "info depth %d",
+        "info depth %d seldepth %d time %d nodes %d nps %d",
+        "info depth %d seldepth %d score cp|mate %d upperbound|lowerbound? time %d nodes %d pv %m+",
+        "info currmove %m currmovenumber %d",
+        "info time %d nodes %d nps %d cpuload %d",
+        "info hashfull %d",
+    };
+    int depth_lines = 0;
+    int best_lines = 0;
+    for (const std::string& line : lines(out)) {
+        bool known = false;
+        for (const char* format : formats) known = known || matches(line, format);
+        EXPECT_TRUE(known) << line;
+        if (matches(line, formats[0])) depth_lines++;
+        if (matches(line, formats[2])) best_lines++;
+    }
+    EXPECT_EQ(depth_lines, 4);
+    // The checker itself rejects near misses.
+    EXPECT_FALSE(matches("info depth x", formats[0]));
+    EXPECT_FALSE(matches("info depth 1 seldepth 1 score cp 5 time 0 nodes 9 pv e2e9", formats[2]));
+    EXPECT_FALSE(matches("info depth 1 seldepth 1 score cp 5 time 0 nodes 9 pv", formats[2]));
+    EXPECT_FALSE(matches("info hashfull 1 2", formats[5]));
+    EXPECT_GE(best_lines, 4);
+    // Depth 1 searches every root move with the full window: exact scores only.
+    const std::string first = out.substr(0, out.find("info depth 2\n"));
+    EXPECT_EQ(first.find("bound"), std::string::npos) << first;
+}
+
+TEST_F(EngineSearch, BookMoveIsAnsweredWithoutSearching) {
+    board_t start;
+    board_from_fen(&start, StartFen);
+    const std::string path =
+        ::testing::TempDir() + "engine_search_book_" + std::to_string(getpid()) + ".bin";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    unsigned char entry[16] = {};
+    for (int i = 0; i < 8; i++) entry[i] = static_cast<unsigned char>(start.key >> (56 - 8 * i));
+    const int move = (12 << 6) | 28; // e2e4
+    entry[8] = static_cast<unsigned char>(move >> 8);
+    entry[9] = static_cast<unsigned char>(move);
+    entry[11] = 1;
+    ASSERT_EQ(std::fwrite(entry, 1, 16, file), 16u);
+    std::fclose(file);
+    book_open(path.c_str());
+    option_set("OwnBook", "true");
+
+    const std::string out = run(StartFen, 8);
+    option_set("OwnBook", "false");
+    book_close();
+    std::remove(path.c_str());
+
+    EXPECT_EQ(str(SearchBest.move), "e2e4");
+    EXPECT_EQ(SearchBest.pv[1], MoveNone);
+    EXPECT_EQ(SearchCurrent.node_count, 0);
+    // The time is whatever the look-up took; on a loaded machine it may not be 0.
+    EXPECT_TRUE(matches(out.substr(0, out.size() - 1),
+                        "info depth 1 seldepth 0 score cp 1 time %d nodes 0 pv e2e4"))
+        << out;
+    EXPECT_EQ(lines(out).size(), 1u);
+}
+
+TEST_F(EngineSearch, SameSearchTwiceGivesTheSameTree) {
+    // The node count is the bench signature: it must not depend on earlier searches
+    // once the table is cleared.
+    run("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", 6);
+    const int64_t first = SearchCurrent.node_count;
+    const int first_move = SearchBest.move;
+    run(StartFen, 5);
+    trans_clear(&Trans);
+    run("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", 6);
+    EXPECT_EQ(SearchCurrent.node_count, first);
+    EXPECT_EQ(SearchBest.move, first_move);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// Whole games through the UCI protocol: the program plays both sides from a few
+// openings until the game ends or a move cap, and every answer must be a legal
+// move of the position it was given, checked with the engine's own generator.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/board.h"
+#include "engine/fen.h"
+#include "engine/list.h"
+#include "engine/move.h"
+#include "engine/move_do.h"
+#include "engine/move_gen.h"
+#include "engine/protocol.h"
+#include "support/process.h"
+
+using zz_test::Process;
+
+namespace {
+
+constexpr double Answer = 60.0;
+
+struct Game {
+    const char* name;
+    const char* fen;
+    const char* go; // the "go" line of every move; "clock" for running clocks
+    int max_plies;
+};
+
+enum class End { Mate, Stalemate, Draw, Cap };
+
+// Plays one game; returns how it ended. Failures are reported through gtest.
+End play(const Game& game) {
+    Process engine({"--uci"});
+    EXPECT_TRUE(engine.write_line("uci"));
+    EXPECT_TRUE(engine.read_until("uciok", Answer));
+    engine.write_line("setoption name OwnBook value false");
+    engine.write_line("ucinewgame");
+
+    engine::board_t board;
+    engine::board_from_fen(&board, game.fen);
+    std::string moves;
+    // Running clocks in ms: each side has 3 s and 50 ms a move; the engine's own
+    // report of its thinking time is charged, so the test does not time anything.
+    long clock[2] = {3000, 3000};
+    End end = End::Cap;
+
+    for (int ply = 0; ply < game.max_plies; ply++) {
+        engine::list_t legal[1];
+        engine::gen_legal_moves(legal, &board);
+        if (legal->size == 0) {
+            end = engine::board_is_check(&board) ? End::Mate : End::Stalemate;
+            break;
+        }
+        if (engine::board_is_repetition(&board)) {
+            end = End::Draw;
+            break;
+        }
+
+        engine.write_line("position fen " + std::string(game.fen) +
+                          (moves.empty() ? "" : " moves" + moves));
+        std::string go = game.go;
+        if (go == "clock")
+            go = "wtime " + std::to_string(clock[0]) + " btime " + std::to_string(clock[1]) +
+                 " winc 50 binc 50";
+        engine.write_line("go " + go);
+        auto lines = engine.read_until("bestmove", Answer);
+        if (!lines) {
+            ADD_FAILURE() << game.name << ": no answer at ply " << ply << " after" << moves;
+            return end;
+        }
+
+        // Charge the time the engine says it used; it must stay inside its clock.
+        long used = -1;
+        for (const std::string& line : *lines)
+            if (line.rfind("info time ", 0) == 0) used = std::stol(line.substr(10));
+        if (game.go == std::string("clock")) {
+            EXPECT_GE(used, 0) << game.name;
+            EXPECT_LT(used, clock[board.turn]) << game.name << " lost on time at ply " << ply;
+            clock[board.turn] += 50 - used;
+            if (clock[board.turn] < 100) clock[board.turn] = 100;
+        }
+
+        const std::string& answer = lines->back();
+        const std::string text = answer.substr(9, answer.find(' ', 9) - 9);
+        const int move = engine::move_from_string(text.c_str(), &board);
+        if (move == engine::MoveNone || !engine::list_contain(legal, move)) {
+            ADD_FAILURE() << game.name << ": illegal answer \"" << answer << "\" at ply " << ply
+                          << " after" << moves;
+            return end;
+        }
+        engine::undo_t undo[1];
+        engine::move_do(&board, move, undo);
+        moves += " " + text;
+    }
+
+    // A finished game gets the null move as its answer.
+    if (end == End::Mate || end == End::Stalemate) {
+        engine.write_line("position fen " + std::string(game.fen) + " moves" + moves);
+        engine.write_line("go depth 3");
+        auto lines = engine.read_until("bestmove", Answer);
+        EXPECT_TRUE(lines && lines->back() == "bestmove 0000") << game.name;
+    }
+    engine.write_line("quit");
+    EXPECT_EQ(engine.wait(Answer), 0) << game.name;
+    return end;
+}
+
+TEST(UciGame, WholeGamesOnlyLegalMoves) {
+    engine::engine_tables_init();
+    const Game games[] = {
+        {"open game, depth 3", engine::StartFen, "depth 3", 160},
+        {"sicilian, running clocks", "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
+         "clock", 100},
+        {"castling both ways, depth 2",
+         "r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R w KQkq - 0 1", "depth 2", 160},
+        {"promotions and en passant, short clock", "8/2p1k1P1/8/1P6/8/8/1p2K1p1/8 w - - 0 1",
+         "wtime 500 btime 500", 120},
+    };
+    for (const Game& game : games) {
+        SCOPED_TRACE(game.name);
+        play(game);
+    }
+}
+
+TEST(UciGame, GameEndsInMateAndIsAnsweredWithTheNullMove) {
+    engine::engine_tables_init();
+    // White mates in a few moves; the loser's last answers must still be legal.
+    const Game game = {"mate", "1k6/8/2K5/8/8/8/8/3Q4 w - - 0 1", "depth 5", 40};
+    EXPECT_EQ(play(game), End::Mate);
+}
+
+} // namespace

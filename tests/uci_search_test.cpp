@@ -1,0 +1,260 @@
+// The engine's search through the UCI protocol: held answers under "go
+// infinite" and "go ponder", "stop" and "ponderhit", the null move when there
+// is nothing to play, clock handling and the engine's own book.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/board.h"
+#include "engine/fen.h"
+#include "engine/protocol.h"
+#include "support/process.h"
+
+using zz_test::Process;
+
+namespace {
+
+// Word-by-word pattern match: "%d" an integer, "%m" a coordinate move, "%m+"
+// one or more moves to the end, "a|b" either word, a trailing "?" an optional word.
+bool word_is_move(const std::string& w) {
+    if (w.size() != 4 && w.size() != 5) return false;
+    if (w[0] < 'a' || w[0] > 'h' || w[1] < '1' || w[1] > '8') return false;
+    if (w[2] < 'a' || w[2] > 'h' || w[3] < '1' || w[3] > '8') return false;
+    return w.size() == 4 || std::string("qrbn").find(w[4]) != std::string::npos;
+}
+
+bool word_matches(const std::string& word, const std::string& pattern) {
+    if (pattern == "%d") {
+        size_t i = word.size() > 1 && word[0] == '-' ? 1 : 0;
+        if (i == word.size()) return false;
+        for (; i < word.size(); i++)
+            if (word[i] < '0' || word[i] > '9') return false;
+        return true;
+    }
+    if (pattern == "%m") return word_is_move(word);
+    size_t start = 0;
+    while (true) {
+        const size_t bar = pattern.find('|', start);
+        if (pattern.substr(start, bar - start) == word) return true;
+        if (bar == std::string::npos) return false;
+        start = bar + 1;
+    }
+}
+
+bool matches_from(const std::vector<std::string>& words, size_t w,
+                  const std::vector<std::string>& pattern, size_t p) {
+    if (p == pattern.size()) return w == words.size();
+    std::string token = pattern[p];
+    if (token == "%m+") {
+        if (w == words.size()) return false;
+        for (; w < words.size(); w++)
+            if (!word_is_move(words[w])) return false;
+        return p + 1 == pattern.size();
+    }
+    const bool optional = token.size() > 1 && token.back() == '?';
+    if (optional) token.pop_back();
+    if (w < words.size() && word_matches(words[w], token) && matches_from(words, w + 1, pattern, p + 1))
+        return true;
+    return optional && matches_from(words, w, pattern, p + 1);
+}
+
+std::vector<std::string> split_words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) words.push_back(word);
+    return words;
+}
+
+bool matches(const std::string& line, const std::string& pattern) {
+    if (line.find("  ") != std::string::npos || line.empty() || line.front() == ' ' ||
+        line.back() == ' ')
+        return false;
+    return matches_from(split_words(line), 0, split_words(pattern), 0);
+}
+
+// Generous: the machine may be loaded and the build sanitized.
+constexpr double Answer = 60.0;
+// How long to watch for an answer that must not come. Waiting longer can
+// never make such a test fail wrongly; it only makes it slower.
+constexpr double Quiet = 1.0;
+
+class UciSearch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(engine.write_line("uci"));
+        ASSERT_TRUE(engine.read_until("uciok", Answer)) << "no handshake";
+    }
+    void TearDown() override {
+        engine.write_line("quit");
+        EXPECT_EQ(engine.wait(Answer), 0);
+    }
+
+    void send(const std::string& line) { ASSERT_TRUE(engine.write_line(line)) << line; }
+
+    // The "bestmove" line, or "" if none comes in time.
+    std::string best_move(double timeout = Answer) {
+        auto lines = engine.read_until("bestmove", timeout);
+        if (!lines) return "";
+        seen.insert(seen.end(), lines->begin(), lines->end());
+        return lines->back();
+    }
+
+    void expect_no_answer() {
+        auto lines = engine.read_until("bestmove", Quiet);
+        EXPECT_FALSE(lines) << "answered too early: " << (lines ? lines->back() : "");
+        seen.insert(seen.end(), engine.lines_read().begin(), engine.lines_read().end());
+    }
+
+    // The time the engine reports in its closing statistics line, in ms; -1 if none.
+    long closing_time() const {
+        long time = -1;
+        for (const std::string& line : seen)
+            if (matches(line, "info time %d nodes %d nps %d cpuload %d"))
+                time = std::stol(split_words(line)[2]);
+        return time;
+    }
+
+    Process engine{{"--uci"}};
+    std::vector<std::string> seen;
+};
+
+const char* const MoveAndPonder = "bestmove %m ponder %m";
+// A search of one ply may have no reply to suggest.
+bool move_maybe_ponder(const std::string& line) {
+    return matches(line, "bestmove %m") || matches(line, "bestmove %m ponder %m");
+}
+
+TEST_F(UciSearch, InfiniteAnswersOnlyAfterStop) {
+    send("setoption name OwnBook value false");
+    send("position startpos moves e2e4 e7e5");
+    send("go infinite");
+    expect_no_answer();
+    // Commands are still served while the search runs.
+    send("isready");
+    EXPECT_TRUE(engine.read_until("readyok", Answer));
+    send("stop");
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+}
+
+TEST_F(UciSearch, SingleMoveUnderInfiniteIsHeldUntilStop) {
+    // Ka8-a7 is forced; the short search ends by itself but must not answer.
+    send("position fen k7/2K5/8/8/8/8/8/1R6 b - - 0 1");
+    send("go infinite");
+    expect_no_answer();
+    for (const std::string& line : seen) EXPECT_EQ(line.find("info depth 5"), std::string::npos) << line;
+    send("stop");
+    EXPECT_EQ(best_move(), "bestmove a8a7 ponder b1a1");
+}
+
+TEST_F(UciSearch, PonderhitTurnsPonderingIntoATimedSearch) {
+    send("setoption name OwnBook value false");
+    send("position startpos moves d2d4");
+    send("go ponder wtime 3000 btime 3000");
+    expect_no_answer();
+    send("ponderhit");
+    // Black's 3 seconds now count: the answer comes by itself.
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+
+    // A ponder search told to stop answers too.
+    send("position startpos moves d2d4 d7d5");
+    send("go ponder wtime 3000 btime 3000");
+    expect_no_answer();
+    send("stop");
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+}
+
+TEST_F(UciSearch, NothingToPlayAnswersTheNullMove) {
+    const char* positions[] = {
+        "position fen R6k/6pp/8/8/8/8/8/K7 b - - 0 1", // mated
+        "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", // stalemate
+    };
+    for (const char* position : positions) {
+        send(position);
+        send("go depth 5");
+        EXPECT_EQ(best_move(), "bestmove 0000") << position;
+        send("go wtime 1000 btime 1000");
+        EXPECT_EQ(best_move(), "bestmove 0000") << position;
+    }
+    // After a real search with a ponder move, the null answer carries no stale ponder move.
+    send("position startpos");
+    send("go depth 3");
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    send(positions[0]);
+    send("go infinite");
+    expect_no_answer();
+    send("stop");
+    EXPECT_EQ(best_move(), "bestmove 0000");
+}
+
+TEST_F(UciSearch, ShortClocksAnswerWithinTheirTime) {
+    send("setoption name OwnBook value false");
+    const char* clocks[] = {"wtime 1000 btime 1000", "wtime 300 btime 300", "wtime 1 btime 1",
+                            "wtime 0 btime 0", "wtime 1500 btime 1500 winc 0 binc 0 movestogo 1"};
+    for (const char* clock : clocks) {
+        seen.clear();
+        send("position startpos moves g1f3 d7d5 c2c4");
+        send(std::string("go ") + clock);
+        EXPECT_TRUE(move_maybe_ponder(best_move())) << clock;
+        const long time = closing_time();
+        EXPECT_GE(time, 0) << clock;
+        EXPECT_LT(time, 1000) << clock;
+    }
+}
+
+TEST_F(UciSearch, MovetimeIsMillisecondsNotZero) {
+    send("setoption name OwnBook value false");
+    send("position startpos");
+    send("go movetime 500");
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    // The search used its half second: it did not stop after the first iteration.
+    EXPECT_GE(closing_time(), 500);
+    bool deeper = false;
+    for (const std::string& line : seen) deeper = deeper || line.rfind("info depth 3", 0) == 0;
+    EXPECT_TRUE(deeper);
+}
+
+TEST_F(UciSearch, OwnBookAnswersAtOnceButNotWhenPondering) {
+    const std::string path =
+        ::testing::TempDir() + "uci_search_book_" + std::to_string(getpid()) + ".bin";
+    // The start position's key from the engine's own model, and e2e4 in book coding.
+    engine::engine_tables_init();
+    engine::board_t start;
+    engine::board_from_fen(&start, engine::StartFen);
+    const uint64_t key = start.key;
+    unsigned char entry[16] = {};
+    for (int i = 0; i < 8; i++) entry[i] = static_cast<unsigned char>(key >> (56 - 8 * i));
+    entry[8] = static_cast<unsigned char>(((12 << 6) | 28) >> 8);
+    entry[9] = static_cast<unsigned char>((12 << 6) | 28);
+    entry[11] = 1;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(entry, 1, 16, file), 16u);
+    std::fclose(file);
+
+    send("setoption name BookFile value " + path);
+    send("isready");
+    ASSERT_TRUE(engine.read_until("readyok", Answer));
+    send("position startpos");
+    send("go wtime 60000 btime 60000");
+    EXPECT_EQ(best_move(), "bestmove e2e4");
+    bool book_line = false;
+    for (const std::string& line : seen)
+        book_line = book_line ||
+                    matches(line, "info depth 1 seldepth 0 score cp 1 time %d nodes 0 pv e2e4");
+    EXPECT_TRUE(book_line);
+
+    // Pondering and infinite analysis search instead.
+    send("go infinite");
+    expect_no_answer();
+    send("stop");
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    std::remove(path.c_str());
+}
+
+} // namespace
