@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int DefaultDepth = 10;
+constexpr int DefaultDepth = 9;
 
 // Opening, middlegame, tactical and endgame positions, both sides to move.
 constexpr const char* Positions[] = {

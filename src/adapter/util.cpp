@@ -66,8 +66,12 @@ void my_free(void* address) {
 }
 
 void my_exit(int status) {
-    // No destructors run: the engine thread may still be busy with the globals.
-    std::fflush(nullptr);
+    // Only the streams the adapter writes are flushed: flushing every stream
+    // would wait for the lock of one another thread is blocked reading. No
+    // destructors run: the other threads may still be using the globals.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (LogFile != nullptr) std::fflush(LogFile);
     _exit(status);
 }
 

@@ -14,7 +14,7 @@ int IncMask[2 * IncOffset + 1];
 
 int PieceCode[256];
 int PieceDeltaSize[4][DeltaNb];
-int PieceDeltaDelta[4][DeltaNb][4];
+int PieceDeltaDelta[4][DeltaNb][PieceDeltaMax + 1];
 
 namespace {
 
@@ -25,7 +25,7 @@ void add_delta(int code, int delta, int v) {
     int* list = PieceDeltaDelta[code][DeltaOffset + delta];
     for (int i = 0; i < size; ++i)
         if (list[i] == v) return;
-    if (size < 2) list[size++] = v;
+    if (size < PieceDeltaMax) list[size++] = v;
 }
 
 void add_slider_deltas(int code, const int inc[], int king, int from) {

@@ -19,10 +19,13 @@ constexpr int IncOffset = 17;
 extern int IncMask[2 * IncOffset + 1];
 
 // King zone: PieceCode 0 knight, 1 bishop, 2 rook, 3 queen (-1 others); for each and
-// difference king - from + DeltaOffset, at most two displacements into the king's zone.
+// difference king - from + DeltaOffset, the displacements into the king's zone, at most one
+// per direction (eight for a queen), ended by 0. All are kept: keeping only two dropped
+// attacks near the board's edges, and did so for one colour more than the other.
+constexpr int PieceDeltaMax = 8;
 extern int PieceCode[256];
 extern int PieceDeltaSize[4][DeltaNb];
-extern int PieceDeltaDelta[4][DeltaNb][4];
+extern int PieceDeltaDelta[4][DeltaNb][PieceDeltaMax + 1];
 
 // Check summary of the side to move.
 struct attack_t {

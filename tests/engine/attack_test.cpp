@@ -78,7 +78,7 @@ TEST_F(EngineAttack, Tables) {
         const int* list = PieceDeltaDelta[code][DeltaOffset + c.delta];
         EXPECT_EQ(list[0], c.first) << c.piece << " " << c.delta;
         EXPECT_EQ(list[1], c.second) << c.piece << " " << c.delta;
-        EXPECT_EQ(PieceDeltaSize[code][DeltaOffset + c.delta], c.second != 0 ? 2 : 1);
+        EXPECT_GE(PieceDeltaSize[code][DeltaOffset + c.delta], c.second != 0 ? 2 : 1);
     }
     EXPECT_EQ(PieceCode[WhiteKing], -1);
     EXPECT_EQ(PieceCode[BlackPawn], -1);
@@ -93,6 +93,43 @@ TEST_F(EngineAttack, PieceAttacksKingZone) {
     EXPECT_FALSE(piece_attack_king(&board, WhiteRook, A1, A4));
     EXPECT_TRUE(piece_attack_king(&board, WhiteKnight, A2, C4)); // b4 is next to c4
     EXPECT_FALSE(piece_attack_king(&board, WhiteKnight, A2, H8));
+}
+
+// Against the plain meaning, on positions from play and their colour mirrors: does
+// the piece reach a cell next to the king over empty cells (the cell itself may be taken)?
+TEST_F(EngineAttack, KingZoneAttacksMatchTheDefinition) {
+    auto reaches_zone = [](const board_t* board, int piece, int from, int king) {
+        for (const int* step = KingInc; *step != 0; ++step) {
+            const int cell = king + *step;
+            if (!square_is_ok(cell) || cell == from) continue;
+            const int delta = cell - from;
+            if (!pseudo_attack(piece, delta)) continue;
+            if (piece_is_knight(piece) || line_is_empty(board, from, cell)) return true;
+        }
+        return false;
+    };
+    int attacks = 0;
+    for (const std::string& fen : walk_fens(30)) {
+        board_t board;
+        set(&board, fen);
+        for (int colour = White; colour <= Black; ++colour) {
+            const int king = king_square(&board, colour_opp(colour));
+            for (const int* p = board.piece_list[colour] + 1; *p != 0; ++p) {
+                const int piece = board.square[*p];
+                const bool expected = reaches_zone(&board, piece, *p, king);
+                EXPECT_EQ(piece_attack_king(&board, piece, *p, king), expected)
+                    << fen << " " << piece << " on " << *p;
+                attacks += expected;
+            }
+        }
+    }
+    EXPECT_GT(attacks, 50);
+    // Near the top edge as near the bottom one.
+    board_t board;
+    set(&board, "1kQr4/1p2rp1p/5n2/pRb3p1/2P5/N3p2P/P4PP1/3q1R1K b - - 1 1");
+    EXPECT_TRUE(piece_attack_king(&board, WhiteQueen, C8, B8));
+    set(&board, "3Q1r1k/p4pp1/n3P2p/2p5/PrB3P1/5N2/1P2RP1P/1KqR4 w - - 1 1");
+    EXPECT_TRUE(piece_attack_king(&board, BlackQueen, C1, B1));
 }
 
 TEST_F(EngineAttack, AttackedCellsAndEmptyLines) {

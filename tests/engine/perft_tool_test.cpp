@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,21 +34,44 @@ ToolRun run_perft(const std::string& args) {
     return run;
 }
 
-const std::regex Totals("nodes ([0-9]+) time [0-9]+\\.[0-9]{3} nps [0-9]+");
+// The node count of a totals line "nodes %llu time %.3f nps %.0f", or -1 if the
+// line has another form.
+long long totals_nodes(const std::string& line) {
+    unsigned long long nodes = 0, seconds = 0, millis = 0, nps = 0;
+    char rest = 0;
+    int digits = 0;
+    if (std::sscanf(line.c_str(), "nodes %llu time %llu.%n", &nodes, &seconds, &digits) != 2)
+        return -1;
+    const char* p = line.c_str() + digits;
+    if (std::sscanf(p, "%3llu nps %llu%c", &millis, &nps, &rest) != 2) return -1;
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9' || p[2] < '0' || p[2] > '9' ||
+        p[3] != ' ')
+        return -1;
+    return static_cast<long long>(nodes);
+}
+
+// "e2e4 20" or "e7e8q 3": the count, or -1 for another form.
+long long divide_count(const std::string& line) {
+    const size_t blank = line.find(' ');
+    if (blank != 4 && blank != 5) return -1;
+    for (size_t i = 0; i < 4; ++i)
+        if (line[i] < (i % 2 == 0 ? 'a' : '1') || line[i] > (i % 2 == 0 ? 'h' : '8')) return -1;
+    if (blank == 5 && std::string("nbrq").find(line[4]) == std::string::npos) return -1;
+    const std::string count = line.substr(blank + 1);
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::atoll(count.c_str());
+}
 
 TEST(EnginePerftTool, CountsOnePosition) {
     const ToolRun run =
         run_perft("'r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1' 3");
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 1u);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(run.lines[0], match, Totals)) << run.lines[0];
-    EXPECT_EQ(match[1], "97862");
+    EXPECT_EQ(totals_nodes(run.lines[0]), 97862) << run.lines[0];
     // The default model is the engine's; naming it gives the same count.
     const ToolRun named = run_perft("--model engine 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 4");
     ASSERT_EQ(named.status, 0);
-    ASSERT_TRUE(std::regex_match(named.lines.back(), match, Totals));
-    EXPECT_EQ(match[1], "43238");
+    EXPECT_EQ(totals_nodes(named.lines.back()), 43238) << named.lines.back();
 }
 
 TEST(EnginePerftTool, DivideListsEachRootMove) {
@@ -56,18 +79,15 @@ TEST(EnginePerftTool, DivideListsEachRootMove) {
         run_perft("--divide 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' 2");
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 21u);
-    const std::regex root("([a-h][1-8][a-h][1-8][nbrq]?) ([0-9]+)");
-    unsigned long long sum = 0;
+    long long sum = 0;
     for (size_t i = 0; i < 20; ++i) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(run.lines[i], match, root)) << run.lines[i];
-        EXPECT_EQ(match[2], "20") << run.lines[i];
-        sum += std::stoull(match[2]);
+        EXPECT_EQ(divide_count(run.lines[i]), 20) << run.lines[i];
+        sum += divide_count(run.lines[i]);
     }
     EXPECT_EQ(run.lines[0], "b1a3 20");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(run.lines[20], match, Totals)) << run.lines[20];
-    EXPECT_EQ(std::stoull(match[1]), sum);
+    EXPECT_EQ(totals_nodes(run.lines[20]), sum) << run.lines[20];
+    EXPECT_EQ(totals_nodes("nodes 12 time 0.5 nps 3"), -1); // three decimals, always
+    EXPECT_EQ(totals_nodes("nodes 12 time 0.500 nps 3"), 12);
 }
 
 TEST(EnginePerftTool, SuiteReportsMismatchesAndFails) {

@@ -17,7 +17,9 @@
 #include "engine/move_do.h"
 #include "engine/move_gen.h"
 #include "engine/option.h"
+#include "engine/eval.h"
 #include "engine/search.h"
+#include "engine/search_full.h"
 #include "engine/trans.h"
 #include "engine/value.h"
 #include "engine_setup.h"
@@ -289,6 +291,67 @@ TEST_F(EngineSearch, SameSearchTwiceGivesTheSameTree) {
     run("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", 6);
     EXPECT_EQ(SearchCurrent.node_count, first);
     EXPECT_EQ(SearchBest.move, first_move);
+}
+
+TEST_F(EngineSearch, FirstIterationScoresEveryRootMoveExactly) {
+    run("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", 1);
+    const list_t& root = SearchRoot.list;
+    ASSERT_GT(root.size, 1);
+    EXPECT_EQ(root.move[0], SearchBest.move);
+    EXPECT_EQ(root.value[0], SearchBest.value);
+    for (int i = 0; i < root.size; i++) {
+        EXPECT_GT(root.value[i], -ValueMate) << "move " << i << " has only a bound";
+        if (i > 0) {
+            EXPECT_LE(root.value[i], root.value[i - 1]);
+        }
+    }
+}
+
+TEST_F(EngineSearch, QuiescenceKnowsOnlyTheCornerStalemate) {
+    uint16_t pv[PvSize];
+    board_t board;
+    // Bare king in the corner with no safe step: 0 although White is a queen up.
+    board_from_fen(&board, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_NE(eval(&board), 0);
+    EXPECT_EQ(full_quiescence(&board, -ValueMate, ValueMate, 0, 1, pv), 0);
+    // Stalemate elsewhere is scored by standing pat; the full search sees it.
+    board_from_fen(&board, "8/8/8/8/1p6/1Pk5/2p5/2K5 w - - 0 1");
+    EXPECT_EQ(full_quiescence(&board, -ValueMate, ValueMate, 0, 1, pv), eval(&board));
+    EXPECT_NE(eval(&board), 0);
+    EXPECT_EQ(full_search(&board, -ValueMate, ValueMate, 2, 1, pv, NodePV), 0);
+}
+
+TEST_F(EngineSearch, EveryPruningOptionKeepsTheSearchSound) {
+    struct Setting {
+        const char* name;
+        const char* value;
+    };
+    const Setting settings[] = {
+        {"Futility Pruning", "true"},     {"Delta Pruning", "true"},
+        {"NullMove Pruning", "Always"},   {"NullMove Pruning", "Never"},
+        {"Verification Search", "Always"}, {"Verification Search", "Never"},
+        {"Quiescence Check Plies", "0"},  {"Quiescence Check Plies", "2"},
+        {"History Pruning", "false"},     {"NullMove Reduction", "1"},
+    };
+    const char* defaults[][2] = {
+        {"Futility Pruning", "false"}, {"Delta Pruning", "false"},
+        {"NullMove Pruning", "Fail High"}, {"Verification Search", "Endgame"},
+        {"Quiescence Check Plies", "1"}, {"History Pruning", "true"}, {"NullMove Reduction", "3"},
+    };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(std::string(setting.name) + " = " + setting.value);
+        option_set(setting.name, setting.value);
+        trans_clear(&Trans);
+        run("r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 7);
+        EXPECT_EQ(value_to_mate(SearchBest.value), 3);
+        run("2r1k3/8/8/1N6/8/8/2PP4/4K3 w - - 0 1", 6);
+        EXPECT_EQ(str(SearchBest.move), "b5d6");
+        run("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8", 6);
+        list_t legal[1];
+        gen_legal_moves(legal, &SearchInput.board);
+        EXPECT_TRUE(list_contain(legal, SearchBest.move));
+        for (const auto& d : defaults) option_set(d[0], d[1]);
+    }
 }
 
 } // namespace
