@@ -175,8 +175,10 @@ void SANMove(int move, int ply) {
         s[n++] = algbr[to][0];
         s[n++] = algbr[to][1];
     }
+    // The check sign needs a trial move; a full game record has no room for
+    // one, and refusing it there would only repeat MakeMove's message.
     int trial = move;
-    if (MakeMove(side, &trial)) {
+    if (GameCnt + 1 < MAXGAME && MakeMove(side, &trial)) {
         if (SqAtakd(board.king_square[1 ^ side], side)) {
             TreePtr[ply + 2] = TreePtr[ply + 1];
             GenCheckEscapes(ply + 1);

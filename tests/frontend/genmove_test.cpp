@@ -163,6 +163,13 @@ TEST(FrontendGenMove, CheckEscapesKindsAndOrder) {
         {"R5k1/3n1ppp/8/8/8/8/8/4K3 b - - 0 1", {"d7b8", "d7f8"}},
         // A pinned piece may neither capture the checker nor block.
         {"6k1/8/8/8/8/2b5/3N4/r3K3 w - - 0 1", {"e1e2", "e1f2"}},
+        // Blocking by a double step, for each side; not when the square in front is taken.
+        {"8/8/8/8/K6r/8/3P4/7k w - - 0 1", {"d2d4", "a4a3", "a4b3", "a4a5", "a4b5"}},
+        {"8/3p4/8/R6k/8/8/8/7K b - - 0 1", {"d7d5", "h5g4", "h5h4", "h5g6", "h5h6"}},
+        {"8/8/8/8/K6r/3N4/3P4/7k w - - 0 1", {"d3b4", "d3f4", "a4a3", "a4b3", "a4a5", "a4b5"}},
+        // White takes a checking pawn en passant.
+        {"8/8/8/3pP3/4K3/8/8/7k w - d6 0 1",
+         {"e5d6", "e4d3", "e4e3", "e4f3", "e4d4", "e4f4", "e4d5", "e4f5"}},
     };
     for (const EscapeCase& c : cases) {
         SetPosition(c.fen);

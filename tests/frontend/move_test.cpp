@@ -127,6 +127,42 @@ TEST(FrontendMove, MakeMoveRecordsCaptureEnPassantCastlingAndPromotion) {
     EXPECT_FALSE(UnmakeMove(board.side, &m)); // nothing left to take back
 }
 
+TEST(FrontendMove, CastlingRightsAfterEachKindOfMove) {
+    const char* const Corners = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    const char* const CornersBlack = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1";
+    const int K = WKINGCASTLE, Q = WQUEENCASTLE, k = BKINGCASTLE, q = BQUEENCASTLE;
+    const struct {
+        const char *fen, *move;
+        int rights;
+    } cases[] = {
+        {Corners, "a1a2", K | k | q},
+        {Corners, "h1h2", Q | k | q},
+        {Corners, "e1e2", k | q},
+        {Corners, "e1g1", k | q},
+        {Corners, "e1c1", k | q},
+        {Corners, "a1a8", K | k}, // leaves a1 and takes the a8 rook
+        {Corners, "h1h8", Q | q},
+        {"r3k2r/8/8/8/8/8/6B1/R3K2R w KQkq - 0 1", "g2a8", K | Q | k},
+        {CornersBlack, "a8a7", K | Q | k},
+        {CornersBlack, "h8h7", K | Q | q},
+        {CornersBlack, "e8d8", K | Q},
+        {CornersBlack, "e8g8", K | Q},
+        {CornersBlack, "a8a1", K | k},
+        {CornersBlack, "h8h1", Q | q},
+        {Corners, "a1b1", K | k | q},
+        {Corners, "e1f1", k | q},
+    };
+    for (const auto& c : cases) {
+        SetPosition(c.fen);
+        const Board before = board;
+        Play(c.move);
+        EXPECT_EQ(board.castle_rights, c.rights) << c.fen << " " << c.move;
+        EXPECT_EQ(Game[GameCnt].castle_rights, 15) << c.move;
+        UnmakeMove(board.side, &Game[GameCnt].move);
+        EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0) << c.move;
+    }
+}
+
 TEST(FrontendMove, CapturingARookOnItsCornerRemovesTheRight) {
     SetPosition("r3k2r/8/8/8/8/8/6b1/R3K2R b KQkq - 0 1");
     Play("g2h1");
@@ -159,9 +195,13 @@ TEST(FrontendMove, FullGameRecordRefusesFurtherMoves) {
     EXPECT_NE(refused.find("move refused"), std::string::npos) << refused;
     EXPECT_EQ(GameCnt, MAXGAME - 1);
     EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0);
-    // Generation and the filter still work and play nothing.
+    // Generation still works; SAN of a listed move is written without the
+    // trial move (so without a check sign) and without a message.
     TreePtr[2] = TreePtr[1];
     GenMoves(1);
+    EXPECT_EQ(Printed([] { SANMove(MoveCode(A1, A8), 1); }), "");
+    EXPECT_STREQ(SANmv, "Ra8");
+    // The filter plays nothing.
     FilterIllegalMoves(1);
     EXPECT_EQ(TreePtr[2], TreePtr[1]);
     EXPECT_EQ(GameCnt, MAXGAME - 1);

@@ -56,17 +56,25 @@ TEST(FrontendOutput, BoardHeaderFollowsRights) {
 
 TEST(FrontendOutput, DiagramGoesToTheLogStream) {
     SetPosition("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    Play("Kd2");
     FILE* log = std::tmpfile();
     ASSERT_NE(log, nullptr);
     ofp = log;
     const std::string screen = Printed(ShowBoard);
+    // The game and move listings stay on the screen.
+    const std::string game = Printed(ShowGame);
+    TreePtr[2] = TreePtr[1];
+    GenMoves(1);
+    const std::string moves = Printed([] { ShowMoveList(1); });
     ofp = stdout;
     EXPECT_EQ(screen, "");
+    EXPECT_EQ(game, "      White   Black\n  1.  Kd2            \n\n");
+    EXPECT_EQ(moves.substr(0, 10), "  Kd7   0\t");
     std::rewind(log);
     char buf[512] = {};
     const size_t n = std::fread(buf, 1, sizeof buf - 1, log);
     std::fclose(log);
-    EXPECT_EQ(std::string(buf, n).substr(0, 17), "\nwhite  \n. . . . ");
+    EXPECT_EQ(std::string(buf, n).substr(0, 17), "\nblack  \n. . . . ");
 }
 
 TEST(FrontendOutput, GameListing) {

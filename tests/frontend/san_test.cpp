@@ -72,6 +72,7 @@ TEST(FrontendSan, ReadsMoves) {
     const char* const Castle = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
     const char* const Captures = "4k3/3p4/4P3/3p4/4P3/8/8/4K3 w - - 0 1";
     const char* const AfterE4E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2";
+    const char* const BlackPromote = "4k3/8/8/8/8/8/3pp3/K1R5 b - - 0 1";
     const char* const AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
     const struct {
         const char* fen;
@@ -149,9 +150,20 @@ TEST(FrontendSan, ReadsMoves) {
         {"4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1", "NBQ", "e3d5"},
         {"4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1", "NB1", ""},
         {"4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1", "NQ", ""},
+        {BlackPromote, "e1=Q", "e2e1q"},
+        {BlackPromote, "e1n", "e2e1n"},
+        {BlackPromote, "e2e1r", "e2e1r"},
+        {BlackPromote, "e1", ""},
+        {BlackPromote, "Pe1", ""}, // the piece form carries no promotion
+        {BlackPromote, "dxc1=Q", "d2c1q"},
+        {BlackPromote, "dcB", "d2c1b"},
+        {BlackPromote, "dc", ""},
         {Start, "e4" + std::string(300, ' '), "e2e4"},
         {Start, std::string(300, 'e'), ""}, // overlong: not a move
-        {Start, std::string(127, '1'), ""},
+        // Characters after a coordinate move count only towards the bound of
+        // 127 cleaned characters.
+        {Start, "e2e4" + std::string(123, '7'), "e2e4"},
+        {Start, "e2e4" + std::string(124, '7'), ""},
         {Start, "?", ""},
         {Start, "Z", ""},
     };
