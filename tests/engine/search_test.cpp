@@ -11,13 +11,13 @@
 
 #include "engine/board.h"
 #include "engine/book.h"
+#include "engine/eval.h"
 #include "engine/fen.h"
 #include "engine/list.h"
 #include "engine/move.h"
 #include "engine/move_do.h"
 #include "engine/move_gen.h"
 #include "engine/option.h"
-#include "engine/eval.h"
 #include "engine/search.h"
 #include "engine/search_full.h"
 #include "engine/trans.h"
@@ -67,7 +67,8 @@ bool matches_from(const std::vector<std::string>& words, size_t w,
     }
     const bool optional = token.size() > 1 && token.back() == '?';
     if (optional) token.pop_back();
-    if (w < words.size() && word_matches(words[w], token) && matches_from(words, w + 1, pattern, p + 1))
+    if (w < words.size() && word_matches(words[w], token) &&
+        matches_from(words, w + 1, pattern, p + 1))
         return true;
     return optional && matches_from(words, w, pattern, p + 1);
 }
@@ -327,16 +328,17 @@ TEST_F(EngineSearch, EveryPruningOptionKeepsTheSearchSound) {
         const char* value;
     };
     const Setting settings[] = {
-        {"Futility Pruning", "true"},     {"Delta Pruning", "true"},
-        {"NullMove Pruning", "Always"},   {"NullMove Pruning", "Never"},
+        {"Futility Pruning", "true"},      {"Delta Pruning", "true"},
+        {"NullMove Pruning", "Always"},    {"NullMove Pruning", "Never"},
         {"Verification Search", "Always"}, {"Verification Search", "Never"},
-        {"Quiescence Check Plies", "0"},  {"Quiescence Check Plies", "2"},
-        {"History Pruning", "false"},     {"NullMove Reduction", "1"},
+        {"Quiescence Check Plies", "0"},   {"Quiescence Check Plies", "2"},
+        {"History Pruning", "false"},      {"NullMove Reduction", "1"},
     };
     const char* defaults[][2] = {
-        {"Futility Pruning", "false"}, {"Delta Pruning", "false"},
+        {"Futility Pruning", "false"},     {"Delta Pruning", "false"},
         {"NullMove Pruning", "Fail High"}, {"Verification Search", "Endgame"},
-        {"Quiescence Check Plies", "1"}, {"History Pruning", "true"}, {"NullMove Reduction", "3"},
+        {"Quiescence Check Plies", "1"},   {"History Pruning", "true"},
+        {"NullMove Reduction", "3"},
     };
     for (const Setting& setting : settings) {
         SCOPED_TRACE(std::string(setting.name) + " = " + setting.value);
