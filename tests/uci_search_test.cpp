@@ -58,7 +58,8 @@ bool matches_from(const std::vector<std::string>& words, size_t w,
     }
     const bool optional = token.size() > 1 && token.back() == '?';
     if (optional) token.pop_back();
-    if (w < words.size() && word_matches(words[w], token) && matches_from(words, w + 1, pattern, p + 1))
+    if (w < words.size() && word_matches(words[w], token) &&
+        matches_from(words, w + 1, pattern, p + 1))
         return true;
     return optional && matches_from(words, w, pattern, p + 1);
 }
@@ -142,12 +143,51 @@ TEST_F(UciSearch, InfiniteAnswersOnlyAfterStop) {
     EXPECT_TRUE(matches(best_move(), MoveAndPonder));
 }
 
+TEST_F(UciSearch, StopAtOnceStillCompletesTheFirstIteration) {
+    send("setoption name OwnBook value false");
+    send("position startpos moves d2d4 g8f6 c2c4 e7e6 b1c3 f8b4");
+    send("go infinite");
+    send("stop");
+    EXPECT_TRUE(move_maybe_ponder(best_move()));
+    bool first_done = false;
+    for (const std::string& line : seen)
+        first_done =
+            first_done || matches(line, "info depth 1 seldepth %d time %d nodes %d nps %d");
+    EXPECT_TRUE(first_done);
+}
+
+TEST_F(UciSearch, PeriodicLinesAtMostOncePerSecondWithTheFillLine) {
+    send("setoption name OwnBook value false");
+    send("position startpos moves e2e4 c7c5");
+    send("go infinite");
+    // Watch the running search for a while; the answer must not come meanwhile.
+    auto lines = engine.read_until("bestmove", 3.5);
+    EXPECT_FALSE(lines);
+    std::vector<std::string> watched = engine.lines_read();
+    send("stop");
+    best_move();
+    long last = -1000;
+    int periodic = 0;
+    for (size_t i = 0; i < watched.size(); i++) {
+        if (!matches(watched[i], "info time %d nodes %d nps %d cpuload %d")) continue;
+        periodic++;
+        const long time = std::stol(split_words(watched[i])[2]);
+        EXPECT_GE(time, last + 1000) << watched[i];
+        last = time;
+        if (i + 1 < watched.size()) {
+            EXPECT_TRUE(matches(watched[i + 1], "info hashfull %d")) << watched[i + 1];
+        }
+    }
+    EXPECT_GE(periodic, 1);
+}
+
 TEST_F(UciSearch, SingleMoveUnderInfiniteIsHeldUntilStop) {
     // Ka8-a7 is forced; the short search ends by itself but must not answer.
     send("position fen k7/2K5/8/8/8/8/8/1R6 b - - 0 1");
     send("go infinite");
     expect_no_answer();
-    for (const std::string& line : seen) EXPECT_EQ(line.find("info depth 5"), std::string::npos) << line;
+    for (const std::string& line : seen)
+        EXPECT_EQ(line.find("info depth 5"), std::string::npos) << line;
     send("stop");
     EXPECT_EQ(best_move(), "bestmove a8a7 ponder b1a1");
 }
@@ -219,7 +259,8 @@ TEST_F(UciSearch, MovetimeIsMillisecondsNotZero) {
     EXPECT_TRUE(deeper);
 }
 
-TEST_F(UciSearch, OwnBookAnswersAtOnceButNotWhenPondering) {
+// A one-entry book for the start position: e2e4.
+std::string write_start_book() {
     const std::string path =
         ::testing::TempDir() + "uci_search_book_" + std::to_string(getpid()) + ".bin";
     // The start position's key from the engine's own model, and e2e4 in book coding.
@@ -233,10 +274,15 @@ TEST_F(UciSearch, OwnBookAnswersAtOnceButNotWhenPondering) {
     entry[9] = static_cast<unsigned char>((12 << 6) | 28);
     entry[11] = 1;
     FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(std::fwrite(entry, 1, 16, file), 16u);
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) return path;
+    EXPECT_EQ(std::fwrite(entry, 1, 16, file), 16u);
     std::fclose(file);
+    return path;
+}
 
+TEST_F(UciSearch, OwnBookAnswersAtOnceButNotWhenPondering) {
+    const std::string path = write_start_book();
     send("setoption name BookFile value " + path);
     send("isready");
     ASSERT_TRUE(engine.read_until("readyok", Answer));
@@ -255,6 +301,30 @@ TEST_F(UciSearch, OwnBookAnswersAtOnceButNotWhenPondering) {
     send("stop");
     EXPECT_TRUE(matches(best_move(), MoveAndPonder));
     std::remove(path.c_str());
+}
+
+TEST_F(UciSearch, BookIsFixedAtTheFirstInitialisation) {
+    const std::string path = write_start_book();
+    // Off at the first "isready": no book is opened, and switching it on later finds none.
+    send("setoption name OwnBook value false");
+    send("setoption name BookFile value " + path);
+    send("isready");
+    ASSERT_TRUE(engine.read_until("readyok", Answer));
+    send("setoption name OwnBook value true");
+    send("position startpos");
+    send("go depth 3");
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    std::remove(path.c_str());
+}
+
+TEST_F(UciSearch, MissingBookFileIsNoError) {
+    send("setoption name BookFile value no/such/book.bin");
+    send("isready");
+    ASSERT_TRUE(engine.read_until("readyok", Answer));
+    send("position startpos");
+    send("go depth 3");
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    EXPECT_EQ(engine.error_output(), "");
 }
 
 } // namespace

@@ -78,7 +78,9 @@ void book_close() {
     book_init();
 }
 
-int book_size() { return BookSize; }
+int book_size() {
+    return BookSize;
+}
 
 void book_open(const char* file_name) {
     char name[MaxFileNameSize + 1];

@@ -267,8 +267,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         move_undo_null(board, undo);
 
         if (v >= beta) {
-            if (UseVer && VerReduction < depth &&
-                (!UseVerEndgame || board->piece_count[me] <= 2)) {
+            if (UseVer && VerReduction < depth && (!UseVerEndgame || board->piece_count[me] <= 2)) {
                 // Verification: a reduced search of this node without the null move.
                 const int ver_depth = depth - VerReduction;
                 node_entry(pv, height);
@@ -314,7 +313,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         if (depth >= 3 && node_type == NodePV && trans_move == MoveNone) {
             uint16_t tmp_pv[PvSize];
             int v = full_search(board, alpha, beta, depth - 2, height, tmp_pv, NodePV);
-            if (v <= alpha) v = full_search(board, -ValueMate, beta, depth - 2, height, tmp_pv, NodePV);
+            if (v <= alpha)
+                v = full_search(board, -ValueMate, beta, depth - 2, height, tmp_pv, NodePV);
             trans_move = tmp_pv[0];
         }
 
@@ -462,8 +462,8 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
             const int capture = move_capture(move, board);
             const int capture_square =
                 move_is_en_passant(move) ? (move_to(move) ^ 16) : move_to(move);
-            const bool promoting_pawn = (capture & 12) != 0 &&
-                                        relative_rank(capture_square, me) == 1;
+            const bool promoting_pawn =
+                (capture & 12) != 0 && relative_rank(capture_square, me) == 1;
             if ((capture & ~3) != (WhiteQueen & ~3) && !promoting_pawn &&
                 !move_is_check(move, board)) {
                 int optimistic = delta_base;

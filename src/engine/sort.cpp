@@ -77,8 +77,8 @@ static void note_quiet(list_t* list, const board_t* board) {
 static void note_evasions_qs(list_t* list, const board_t* board) {
     for (int i = 0; i < list->size; i++) {
         const int move = list->move[i];
-        list->value[i] =
-            static_cast<int16_t>(move_is_tactical(move, board) ? mvv_lva(move, board) : HistoryScore);
+        list->value[i] = static_cast<int16_t>(move_is_tactical(move, board) ? mvv_lva(move, board)
+                                                                            : HistoryScore);
     }
 }
 
@@ -330,8 +330,12 @@ void history_bad(int move, const board_t* board) {
     history_halve(index);
 }
 
-int sort_killer(int height, int slot) { return Killer[height][slot]; }
+int sort_killer(int height, int slot) {
+    return Killer[height][slot];
+}
 
-int sort_history(int move, const board_t* board) { return History[history_index(move, board)]; }
+int sort_history(int move, const board_t* board) {
+    return History[history_index(move, board)];
+}
 
 } // namespace engine

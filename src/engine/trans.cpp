@@ -58,7 +58,8 @@ uint64_t trans_byte_size(int64_t megabytes) {
 
 void trans_alloc(trans* tt) {
     // The text as set, not the value held to the advertised range: 0 to 3 mean the default size.
-    const uint64_t positions = trans_byte_size(my_atoll(option_get_string("Hash"))) / sizeof(entry_t);
+    const uint64_t positions =
+        trans_byte_size(my_atoll(option_get_string("Hash"))) / sizeof(entry_t);
     tt->size = static_cast<uint32_t>(positions + (ClusterSize - 1));
     tt->mask = static_cast<uint32_t>(positions - 1);
     tt->table = static_cast<entry_t*>(my_malloc(static_cast<size_t>(tt->size) * sizeof(entry_t)));
@@ -79,7 +80,9 @@ void trans_clear(trans* tt) {
     for (uint32_t i = 0; i < tt->size; i++) tt->table[i] = cleared;
 }
 
-void trans_inc_date(trans* tt) { trans_set_date(tt, (tt->date + 1) % 16); }
+void trans_inc_date(trans* tt) {
+    trans_set_date(tt, (tt->date + 1) % 16);
+}
 
 void trans_store(trans* tt, uint64_t key, int move, int depth, int min_value, int max_value) {
     const uint32_t lock = static_cast<uint32_t>(key >> 32);

@@ -86,7 +86,7 @@ void* adapter_thread(void*) {
         if (n <= 0) _exit(6);
         replies.append(buffer, static_cast<size_t>(n));
     }
-    write_text("xboard.txt", replies);
+    write_text("xboard.txt", "HashSize " + std::to_string(adapter::HashSize) + "\n" + replies);
     close(pipefd_f2a[1]); // the adapter quits, and the engine ends the process
     pause();
     _exit(7);
@@ -137,6 +137,15 @@ TEST_F(AdapterMainStartUp, ConfigurationReachesTheEngineInOrder) {
     EXPECT_NE(log.find("> XBOARD pong 7\n"), std::string::npos);
     EXPECT_NE(log.find("KORBIDEX *** QUIT ***\n"), std::string::npos);
     EXPECT_NE(file("xboard.txt").find("feature myname=\"Scripted Engine\""), std::string::npos);
+    EXPECT_EQ(file("xboard.txt").rfind("HashSize 64\n", 0), 0u);
+}
+
+TEST_F(AdapterMainStartUp, HashSizeFollowsOnlyTheExactName) {
+    write_text(dir + "/zeruzariz.ini", "[engine]\nhash = 64\n");
+    EXPECT_EXIT(run_adapter(dir), ::testing::ExitedWithCode(0), "");
+    // The engine matches option names in any case; HashSize keeps the engine's default.
+    EXPECT_EQ(file("engine.txt"), "uci\nsetoption name hash value 64\nisready\nquit\n");
+    EXPECT_EQ(file("xboard.txt").rfind("HashSize 32\n", 0), 0u);
 }
 
 TEST_F(AdapterMainStartUp, NoConfigurationFileMeansDefaults) {

@@ -1,7 +1,11 @@
 // Squares, pieces and the attack tests of the adapter's board.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "adapter/attack.h"
+#include "adapter/util.h"
 #include "model_init.h"
 
 using namespace adapter;
@@ -139,4 +143,25 @@ TEST(AdapterBoard, ListsPutTheKingFirst) {
     EXPECT_EQ(start.piece_list[White][1], sq("a1"));
     EXPECT_EQ(start.piece_list[White][2], sq("b1"));
     EXPECT_EQ(start.piece_list[Black][1], sq("a7"));
+}
+
+TEST(AdapterBoard, DisplayGoesToTheLog) {
+    board_t board = board_of("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
+    FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    LogFile = log;
+    board_disp(&board);
+    LogFile = nullptr;
+    std::rewind(log);
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), log) != nullptr) text += buffer;
+    std::fclose(log);
+    std::string expected = "KORBIDEX 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1\nKORBIDEX\n"
+                           "KORBIDEX - - - - k - - - \n";
+    for (int i = 0; i < 5; ++i) expected += "KORBIDEX - - - - - - - - \n";
+    expected += "KORBIDEX - - - - P - - - \n"
+                "KORBIDEX - - - - K - - - \n"
+                "KORBIDEX\nKORBIDEX black to play\nKORBIDEX\n";
+    EXPECT_EQ(text, expected);
 }

@@ -55,7 +55,8 @@ class EngineBook : public ::testing::Test {
         ASSERT_NE(file, nullptr);
         for (const Entry& e : entries) {
             unsigned char bytes[16] = {};
-            for (int i = 0; i < 8; i++) bytes[i] = static_cast<unsigned char>(e.key >> (56 - 8 * i));
+            for (int i = 0; i < 8; i++)
+                bytes[i] = static_cast<unsigned char>(e.key >> (56 - 8 * i));
             bytes[8] = static_cast<unsigned char>(e.move >> 8);
             bytes[9] = static_cast<unsigned char>(e.move);
             bytes[10] = static_cast<unsigned char>(e.weight >> 8);
@@ -94,9 +95,12 @@ TEST_F(EngineBook, MovesAreChosenByWeight) {
     const int draws = 4000;
     for (int i = 0; i < draws; i++) {
         const std::string move = str(book_move(&start));
-        if (move == "e2e4") e4++;
-        else if (move == "d2d4") d4++;
-        else ADD_FAILURE() << "unexpected book move " << move;
+        if (move == "e2e4")
+            e4++;
+        else if (move == "d2d4")
+            d4++;
+        else
+            ADD_FAILURE() << "unexpected book move " << move;
     }
     // About three in four; a wide band keeps the check independent of the generator.
     EXPECT_GT(e4, draws * 68 / 100);

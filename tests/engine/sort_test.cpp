@@ -226,12 +226,18 @@ TEST_F(EngineSort, RootNotesRankTableMoveCapturesKillersHistory) {
     for (int i = 0; i < list->size; i++) {
         const std::string text = str(list->move[i]);
         const int value = list->value[i];
-        if (text == "g1f3") EXPECT_EQ(value, 32766);
-        else if (text == "e4d5") EXPECT_EQ(value, 6 * 3 - 0 + 5 + 4000); // rook by pawn
-        else if (text == "d1d5") EXPECT_EQ(value, 6 * 3 - 4 + 5 - 28000); // rook by queen, lost
-        else if (text == "g1h3") EXPECT_EQ(value, 4);
-        else if (text == "g1e2") EXPECT_EQ(value, 16 - 24000);
-        else EXPECT_EQ(value, -24000) << text;
+        if (text == "g1f3")
+            EXPECT_EQ(value, 32766);
+        else if (text == "e4d5")
+            EXPECT_EQ(value, 6 * 3 - 0 + 5 + 4000); // rook by pawn
+        else if (text == "d1d5")
+            EXPECT_EQ(value, 6 * 3 - 4 + 5 - 28000); // rook by queen, lost
+        else if (text == "g1h3")
+            EXPECT_EQ(value, 4);
+        else if (text == "g1e2")
+            EXPECT_EQ(value, 16 - 24000);
+        else
+            EXPECT_EQ(value, -24000) << text;
     }
 }
 

@@ -192,7 +192,8 @@ TEST_F(EngineTrans, FillReportCountsTheCurrentSearchOnly) {
     EXPECT_EQ(engine_capture_end(), "info hashfull 0\n");
 
     // 1000 positions in 1000 different clusters: 1000 / 262147 entries.
-    for (uint32_t i = 0; i < 1000; i++) trans_store(&tt, key_in_cluster(i * 8, i + 1), 0, 1, 0, 30000);
+    for (uint32_t i = 0; i < 1000; i++)
+        trans_store(&tt, key_in_cluster(i * 8, i + 1), 0, 1, 0, 30000);
     engine_capture_begin();
     trans_stats(&tt);
     EXPECT_EQ(engine_capture_end(), "info hashfull 4\n");
