@@ -135,27 +135,34 @@ TEST_F(EngineSearch, MatesAreFoundAtTheirExactDistance) {
         {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", 3},
         {"k7/2K5/8/8/8/8/8/1R6 b - - 0 1", -1},
     };
-    for (const Case& c : cases) {
-        const int plies = c.moves > 0 ? 2 * c.moves - 1 : -2 * c.moves;
-        run(c.fen, plies + 2);
-        EXPECT_EQ(value_to_mate(SearchBest.value), c.moves) << c.fen;
-        EXPECT_EQ(SearchBest.value, c.moves > 0 ? ValueMate - plies : plies - ValueMate) << c.fen;
+    // With the table ("hashon") and without it ("hashoff").
+    for (int use_trans = 1; use_trans >= 0; use_trans--)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(use_trans ? "hashon" : "hashoff");
+            UseTrans = use_trans;
+            const int plies = c.moves > 0 ? 2 * c.moves - 1 : -2 * c.moves;
+            run(c.fen, plies + 2);
+            UseTrans = 1;
+            EXPECT_EQ(value_to_mate(SearchBest.value), c.moves) << c.fen;
+            EXPECT_EQ(SearchBest.value, c.moves > 0 ? ValueMate - plies : plies - ValueMate)
+                << c.fen;
 
-        // The reported line is a real mate of that length.
-        board_t board;
-        board_from_fen(&board, c.fen);
-        int length = 0;
-        for (; SearchBest.pv[length] != MoveNone; length++) {
-            list_t legal[1];
-            gen_legal_moves(legal, &board);
-            ASSERT_TRUE(list_contain(legal, SearchBest.pv[length])) << c.fen << " ply " << length;
-            undo_t undo[1];
-            move_do(&board, SearchBest.pv[length], undo);
+            // The reported line is a real mate of that length.
+            board_t board;
+            board_from_fen(&board, c.fen);
+            int length = 0;
+            for (; SearchBest.pv[length] != MoveNone; length++) {
+                list_t legal[1];
+                gen_legal_moves(legal, &board);
+                ASSERT_TRUE(list_contain(legal, SearchBest.pv[length]))
+                    << c.fen << " ply " << length;
+                undo_t undo[1];
+                move_do(&board, SearchBest.pv[length], undo);
+            }
+            EXPECT_EQ(length, plies) << c.fen;
+            EXPECT_TRUE(board_is_mate(&board)) << c.fen;
+            EXPECT_EQ(SearchBest.pv[0], SearchBest.move);
         }
-        EXPECT_EQ(length, plies) << c.fen;
-        EXPECT_TRUE(board_is_mate(&board)) << c.fen;
-        EXPECT_EQ(SearchBest.pv[0], SearchBest.move);
-    }
 }
 
 TEST_F(EngineSearch, SimpleTacticsFindTheWinningMove) {
