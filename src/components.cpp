@@ -1,6 +1,7 @@
 // The pipes and threads that join the program's three components.
 #include "components.h"
 
+#include "adapter/main.h"
 #include "engine/main.h"
 
 #include <cstdio>
@@ -29,4 +30,28 @@ void InitEngine() {
 void* engine_func(void* arg) {
     (void)arg;
     engine::main_engine(0, nullptr);
+}
+
+void InitAdapter() {
+    if (pipe(pipefd_f2a) == -1 || pipe(pipefd_a2f) == -1) {
+        std::printf("Error while creating pipes.\n");
+        std::exit(EXIT_FAILURE);
+    }
+    pthread_mutex_init(&adapter::adapter_init_mutex, nullptr);
+    pthread_cond_init(&adapter::adapter_init_cond, nullptr);
+    // Held until the wait, so the adapter's signal cannot come before it.
+    pthread_mutex_lock(&adapter::adapter_init_mutex);
+    if (pthread_create(&adapter_thread, nullptr, adapter_func, nullptr) != 0) {
+        std::printf("Error while starting the adapter thread.\n");
+        std::exit(EXIT_FAILURE);
+    }
+    pthread_cond_wait(&adapter::adapter_init_cond, &adapter::adapter_init_mutex);
+    pthread_mutex_unlock(&adapter::adapter_init_mutex);
+}
+
+void* adapter_func(void* arg) {
+    (void)arg;
+    InitEngine();
+    adapter::main_adapter(0, nullptr);
+    return nullptr;
 }

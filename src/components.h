@@ -17,3 +17,10 @@ void InitEngine();
 
 // The engine thread's body; never returns.
 void* engine_func(void* arg);
+
+// Creates the front end's two pipes, starts the adapter thread and returns once
+// the adapter has finished its start-up (configuration, UCI handshake, book).
+void InitAdapter();
+
+// The adapter thread's body: starts the engine, then runs the adapter; never returns.
+void* adapter_func(void* arg);

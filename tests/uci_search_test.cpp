@@ -143,6 +143,44 @@ TEST_F(UciSearch, InfiniteAnswersOnlyAfterStop) {
     EXPECT_TRUE(matches(best_move(), MoveAndPonder));
 }
 
+TEST_F(UciSearch, StopAtOnceStillCompletesTheFirstIteration) {
+    send("setoption name OwnBook value false");
+    send("position startpos moves d2d4 g8f6 c2c4 e7e6 b1c3 f8b4");
+    send("go infinite");
+    send("stop");
+    EXPECT_TRUE(move_maybe_ponder(best_move()));
+    bool first_done = false;
+    for (const std::string& line : seen)
+        first_done =
+            first_done || matches(line, "info depth 1 seldepth %d time %d nodes %d nps %d");
+    EXPECT_TRUE(first_done);
+}
+
+TEST_F(UciSearch, PeriodicLinesAtMostOncePerSecondWithTheFillLine) {
+    send("setoption name OwnBook value false");
+    send("position startpos moves e2e4 c7c5");
+    send("go infinite");
+    // Watch the running search for a while; the answer must not come meanwhile.
+    auto lines = engine.read_until("bestmove", 3.5);
+    EXPECT_FALSE(lines);
+    std::vector<std::string> watched = engine.lines_read();
+    send("stop");
+    best_move();
+    long last = -1000;
+    int periodic = 0;
+    for (size_t i = 0; i < watched.size(); i++) {
+        if (!matches(watched[i], "info time %d nodes %d nps %d cpuload %d")) continue;
+        periodic++;
+        const long time = std::stol(split_words(watched[i])[2]);
+        EXPECT_GE(time, last + 1000) << watched[i];
+        last = time;
+        if (i + 1 < watched.size()) {
+            EXPECT_TRUE(matches(watched[i + 1], "info hashfull %d")) << watched[i + 1];
+        }
+    }
+    EXPECT_GE(periodic, 1);
+}
+
 TEST_F(UciSearch, SingleMoveUnderInfiniteIsHeldUntilStop) {
     // Ka8-a7 is forced; the short search ends by itself but must not answer.
     send("position fen k7/2K5/8/8/8/8/8/1R6 b - - 0 1");

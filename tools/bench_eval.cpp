@@ -24,7 +24,7 @@
 
 namespace {
 
-// The engine's start-up tables and its lazy initialisation, evaluation part only.
+// The engine's start-up tables and the evaluation side of its lazy initialisation.
 void eval_setup() {
     engine::option_init();
     engine::piece_init();

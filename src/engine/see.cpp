@@ -13,13 +13,26 @@ namespace engine {
 
 constexpr int AlistCapacity = 16;
 
-// Inserts behind every man of a higher or equal code, so the cheapest stays last.
+// Order among men of one code: by file, then by rank from their own side. The
+// board's piece lists keep equal pieces in the order of the game's history, and
+// which of two equal pieces goes first decides what an x-ray uncovers; a fixed
+// order makes the result depend on the position alone, and alike for both colours.
+static int alist_key(int square, int piece) {
+    return (square_file(square) << 4) | square_rank_for(square, piece_colour(piece));
+}
+
+// Keeps the list by decreasing code, the cheapest man last (taken first); among
+// equal codes the lowest key is taken first.
 static void alist_add(alist_t* alist, int square, const board_t* board) {
     if (alist->size >= AlistCapacity) return; // more than a side's 16 men: cannot happen
     const int piece = board->square[square];
+    const int key = alist_key(square, piece);
     int pos = alist->size;
-    while (pos > 0 && board->square[alist->square[pos - 1]] < piece) {
-        alist->square[pos] = alist->square[pos - 1];
+    while (pos > 0) {
+        const int prev = alist->square[pos - 1];
+        const int prev_piece = board->square[prev];
+        if (prev_piece > piece || (prev_piece == piece && alist_key(prev, prev_piece) > key)) break;
+        alist->square[pos] = prev;
         pos--;
     }
     alist->square[pos] = square;

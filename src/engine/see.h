@@ -7,7 +7,8 @@
 namespace engine {
 
 // Attacking men of one colour on one cell, ordered by piece code with the
-// least valuable last. A side has at most 16 men, so 16 cells always fit.
+// least valuable last (taken first); equal codes by file, then by rank from
+// their own side, the lowest last. A side has at most 16 men, so 16 cells fit.
 struct alist_t {
     int size;
     int square[16];

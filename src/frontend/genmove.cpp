@@ -174,6 +174,20 @@ static bool IsSlider(int piece) {
     return piece == bishop || piece == rook || piece == queen;
 }
 
+// Whether emptying sq, next to the king on ksq, lets a slider of xside behind
+// it reach the king. Only a set-up position can hold a checking pawn that
+// shields such a slider, but taking that pawn en passant would be illegal.
+static bool ShieldsSlider(int ksq, int sq, int xside) {
+    const int d = directions[ksq][sq];
+    if (d == -1) return false;
+    const BitBoard beyond = Ray[sq][d] & board.occupied;
+    if (!beyond) return false;
+    const int t = ksq < sq ? leadz(beyond) : trailz(beyond);
+    if (!(board.colour_pieces[xside] & BitPosArray[t])) return false;
+    const int piece = cboard[t];
+    return d < 4 ? piece == bishop || piece == queen : piece == rook || piece == queen;
+}
+
 void GenCheckEscapes(int ply) {
     const int side = board.side, xside = 1 ^ side;
     const int ksq = board.king_square[side];
@@ -194,7 +208,8 @@ void GenCheckEscapes(int ply) {
         }
         // Take the checking pawn en passant.
         const int ep = board.ep_square;
-        if (ep != -1 && chk == (side == white ? ep - 8 : ep + 8)) {
+        if (ep != -1 && chk == (side == white ? ep - 8 : ep + 8) &&
+            !ShieldsSlider(ksq, chk, xside)) {
             for (BitBoard b = MoveArray[ptype[xside]][ep] & own_pawns; b;) {
                 const int sq = leadz(b);
                 b &= NotBitPosArray[sq];

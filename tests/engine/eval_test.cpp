@@ -8,7 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+
 #include "engine/eval.h"
+#include "engine/list.h"
+#include "engine/move.h"
+#include "engine/move_do.h"
+#include "engine/move_gen.h"
+#include "engine/recog.h"
+#include "engine/see.h"
 #include "eval_setup.h"
 #include "support/process.h"
 
@@ -89,6 +98,53 @@ TEST(EngineEval, ColourFlippedPositionsScoreTheSameForTheSideToMove) {
     }
     // The table must exercise real scores, not only draws.
     EXPECT_GE(nonzero, 15);
+}
+
+TEST(EngineEval, RandomGamesAgreeWithFreshBoardsAndTheirMirrors) {
+    // From every perft position and every position above, play seeded random
+    // legal moves. After each move the incrementally kept board must score as
+    // a board set up afresh from its FEN, and the mirrored board must agree on
+    // the score, the sure-draw answer and the exchange value of every move.
+    std::vector<std::string> starts(std::begin(SymmetryPositions), std::end(SymmetryPositions));
+    std::ifstream epd(ZZ_TEST_DATA_DIR "/perft.epd");
+    for (std::string line; std::getline(epd, line);)
+        if (!line.empty()) starts.push_back(line.substr(0, line.find(" ;")));
+    ASSERT_GT(starts.size(), std::size(SymmetryPositions));
+
+    uint32_t seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>(seed >> 16);
+    };
+    int checked = 0;
+    for (int game = 0; game < 3 * static_cast<int>(starts.size()); game++) {
+        board_t b = eval_test::board(starts[game % starts.size()]);
+        for (int ply = 0; ply < 60; ply++) {
+            char fen[256];
+            ASSERT_TRUE(board_to_fen(&b, fen, sizeof fen));
+            SCOPED_TRACE(fen);
+            const board_t fresh = eval_test::board(fen);
+            const board_t mirror = eval_test::board(flip_fen(fen));
+            const int score = eval(&b);
+            ASSERT_EQ(score, eval(&fresh));
+            ASSERT_EQ(score, eval(&mirror));
+            ASSERT_EQ(recog_draw(&b), recog_draw(&mirror));
+
+            list_t list;
+            gen_legal_moves(&list, &b);
+            if (list.size == 0) break;
+            for (int i = 0; i < list.size; i++) {
+                const int move = list.move[i];
+                const int flipped = move_make_flags(square_flip(move_from(move)),
+                                                    square_flip(move_to(move)), move & 0xF000);
+                ASSERT_EQ(see_move(move, &b), see_move(flipped, &mirror)) << i;
+            }
+            undo_t undo;
+            move_do(&b, list.move[next() % list.size], &undo);
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 3000);
 }
 
 TEST(EngineEval, InitialPositionAndDeadMaterialScoreZero) {

@@ -135,27 +135,34 @@ TEST_F(EngineSearch, MatesAreFoundAtTheirExactDistance) {
         {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", 3},
         {"k7/2K5/8/8/8/8/8/1R6 b - - 0 1", -1},
     };
-    for (const Case& c : cases) {
-        const int plies = c.moves > 0 ? 2 * c.moves - 1 : -2 * c.moves;
-        run(c.fen, plies + 2);
-        EXPECT_EQ(value_to_mate(SearchBest.value), c.moves) << c.fen;
-        EXPECT_EQ(SearchBest.value, c.moves > 0 ? ValueMate - plies : plies - ValueMate) << c.fen;
+    // With the table ("hashon") and without it ("hashoff").
+    for (int use_trans = 1; use_trans >= 0; use_trans--)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(use_trans ? "hashon" : "hashoff");
+            UseTrans = use_trans;
+            const int plies = c.moves > 0 ? 2 * c.moves - 1 : -2 * c.moves;
+            run(c.fen, plies + 2);
+            UseTrans = 1;
+            EXPECT_EQ(value_to_mate(SearchBest.value), c.moves) << c.fen;
+            EXPECT_EQ(SearchBest.value, c.moves > 0 ? ValueMate - plies : plies - ValueMate)
+                << c.fen;
 
-        // The reported line is a real mate of that length.
-        board_t board;
-        board_from_fen(&board, c.fen);
-        int length = 0;
-        for (; SearchBest.pv[length] != MoveNone; length++) {
-            list_t legal[1];
-            gen_legal_moves(legal, &board);
-            ASSERT_TRUE(list_contain(legal, SearchBest.pv[length])) << c.fen << " ply " << length;
-            undo_t undo[1];
-            move_do(&board, SearchBest.pv[length], undo);
+            // The reported line is a real mate of that length.
+            board_t board;
+            board_from_fen(&board, c.fen);
+            int length = 0;
+            for (; SearchBest.pv[length] != MoveNone; length++) {
+                list_t legal[1];
+                gen_legal_moves(legal, &board);
+                ASSERT_TRUE(list_contain(legal, SearchBest.pv[length]))
+                    << c.fen << " ply " << length;
+                undo_t undo[1];
+                move_do(&board, SearchBest.pv[length], undo);
+            }
+            EXPECT_EQ(length, plies) << c.fen;
+            EXPECT_TRUE(board_is_mate(&board)) << c.fen;
+            EXPECT_EQ(SearchBest.pv[0], SearchBest.move);
         }
-        EXPECT_EQ(length, plies) << c.fen;
-        EXPECT_TRUE(board_is_mate(&board)) << c.fen;
-        EXPECT_EQ(SearchBest.pv[0], SearchBest.move);
-    }
 }
 
 TEST_F(EngineSearch, SimpleTacticsFindTheWinningMove) {
@@ -354,6 +361,41 @@ TEST_F(EngineSearch, EveryPruningOptionKeepsTheSearchSound) {
         EXPECT_TRUE(list_contain(legal, SearchBest.move));
         for (const auto& d : defaults) option_set(d[0], d[1]);
     }
+}
+
+// The tree of a search with one option value, as its node count.
+static int64_t nodes_with(const char* name, const char* value, const char* fen, int depth) {
+    const char* old = option_get_string(name);
+    const std::string saved = old;
+    option_set(name, value);
+    trans_clear(&Trans);
+    search_clear();
+    board_from_fen(&SearchInput.board, fen);
+    SearchInput.depth_is_limited = true;
+    SearchInput.depth_limit = depth;
+    engine_capture_begin();
+    search();
+    engine_capture_end();
+    option_set(name, saved.c_str());
+    return SearchCurrent.node_count;
+}
+
+TEST_F(EngineSearch, NullMoveAndVerificationApplyOnlyWhereTheyMay) {
+    // Kings and pawns only: the null move is never tried, so switching it off changes nothing.
+    const char* pawns = "8/5pk1/6p1/1p6/1P6/6P1/5PK1/8 w - - 0 1";
+    EXPECT_EQ(nodes_with("NullMove Pruning", "Never", pawns, 9),
+              nodes_with("NullMove Pruning", "Fail High", pawns, 9));
+    // With pieces it is tried, and the tree changes.
+    const char* pieces = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+    EXPECT_NE(nodes_with("NullMove Pruning", "Never", pieces, 6),
+              nodes_with("NullMove Pruning", "Fail High", pieces, 6));
+
+    // Endgame verification needs a side with at most one piece besides its king: with
+    // several pieces each it never runs, and "Never" gives the same tree; "Always" does not.
+    EXPECT_EQ(nodes_with("Verification Search", "Never", pieces, 7),
+              nodes_with("Verification Search", "Endgame", pieces, 7));
+    EXPECT_NE(nodes_with("Verification Search", "Always", pieces, 7),
+              nodes_with("Verification Search", "Endgame", pieces, 7));
 }
 
 } // namespace

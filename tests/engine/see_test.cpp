@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/move.h"
+#include "engine/move_do.h"
 #include "engine/see.h"
 #include "eval_setup.h"
 
@@ -51,4 +52,20 @@ TEST(EngineSee, BalanceOfMoves) {
         ASSERT_NE(move, MoveNone);
         EXPECT_EQ(see_move(move, &b), c.expected);
     }
+}
+
+TEST(EngineSee, EqualPiecesGoInTheSameOrderWhateverTheListOrder) {
+    // Two white queens guard a8; the one on b7 shields the black bishop d5. Reached
+    // by Qh3-c8 the queens stand in the opposite list order to the same position
+    // set up from its FEN; both boards must give the same balance. Among equal
+    // pieces the lower file goes first: Qb7 recaptures, the bishop joins, 900 - 1000.
+    board_t played = eval_test::board("8/PQn5/8/3b2k1/8/7Q/8/4K3 w - - 0 1");
+    undo_t undo[2];
+    move_do(&played, move_from_string("h3c8", &played), &undo[0]);
+    move_do(&played, move_from_string("g5g6", &played), &undo[1]);
+    const board_t fresh = eval_test::board("2Q5/PQn5/6k1/3b4/8/8/8/4K3 w - - 2 2");
+    ASSERT_EQ(played.key, fresh.key);
+    ASSERT_NE(played.piece_list[White][1], fresh.piece_list[White][1]);
+    EXPECT_EQ(see_move(move_from_string("a7a8q", &played), &played), -100);
+    EXPECT_EQ(see_move(move_from_string("a7a8q", &fresh), &fresh), -100);
 }

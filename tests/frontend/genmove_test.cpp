@@ -167,6 +167,10 @@ TEST(FrontendGenMove, CheckEscapesKindsAndOrder) {
         {"8/8/8/8/K6r/8/3P4/7k w - - 0 1", {"d2d4", "a4a3", "a4b3", "a4a5", "a4b5"}},
         {"8/3p4/8/R6k/8/8/8/7K b - - 0 1", {"d7d5", "h5g4", "h5h4", "h5g6", "h5h6"}},
         {"8/8/8/8/K6r/3N4/3P4/7k w - - 0 1", {"d3b4", "d3f4", "a4a3", "a4b3", "a4a5", "a4b5"}},
+        // Not when the checking pawn shields a bishop from the king (a set-up position).
+        {"8/2b5/8/4pP2/5K2/8/8/7k w - e6 0 1", {"f4e3", "f4f3", "f4g3", "f4e4", "f4g4", "f4g5"}},
+        {"7K/8/8/5k2/3pP3/8/2B5/8 b - e3 0 1",
+         {"f5f4", "f5g4", "f5e5", "f5g5", "f5e6", "f5f6", "f5g6"}},
         // White takes a checking pawn en passant.
         {"8/8/8/3pP3/4K3/8/8/7k w - d6 0 1",
          {"e5d6", "e4d3", "e4e3", "e4f3", "e4d4", "e4f4", "e4d5", "e4f5"}},

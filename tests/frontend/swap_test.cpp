@@ -16,6 +16,8 @@ TEST(FrontendSwap, ExchangeValues) {
         {"3rk3/8/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 100},    // the d1 rook backs up d2
         {"3rk3/8/8/3p4/8/8/3R4/4K3 w - - 0 1", "d2d5", -450},    // ... and without it
         {"3rk3/3r4/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", -450}, // Black doubled too
+        {"4k3/8/2p5/3n4/4P3/5Q2/8/4K3 w - - 0 1", "e4d5", 350},  // the f3 queen behind the pawn
+        {"4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 250},    // ... and without it
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100},      // en passant
         {"4k3/2p5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0},      // en passant, retaken
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 1000},       // promotion

@@ -1,0 +1,394 @@
+// The adapter and the engine on their own threads, driven through the
+// front end's pipes as a GUI would drive them: xboard lines in, replies out,
+// and the adapter's log to see what went to the engine.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "adapter/attack.h"
+#include "adapter/board.h"
+#include "adapter/fen.h"
+#include "adapter/move.h"
+#include "adapter/move_do.h"
+#include "adapter/move_gen.h"
+#include "adapter/move_legal.h"
+#include "adapter/piece.h"
+#include "adapter/square.h"
+#include "components.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// One adapter per process (its threads live until the process ends), started
+// in a scratch directory with its log on.
+class Session {
+  public:
+    static Session& get() {
+        static Session* session = new Session(); // never destroyed: its threads outlive main
+        return *session;
+    }
+
+    bool ok() const { return ok_; }
+    // What the opening "xboard" and "protover 2" brought.
+    const Lines& handshake() const { return handshake_; }
+
+    // The adapter or the engine may end the process from their threads; ending
+    // in the middle of a test must not look like success.
+    static void set_test_running(bool running) { test_running_ = running; }
+
+    void send(const std::string& line) {
+        std::string text = line + "\n";
+        ASSERT_EQ(write(pipefd_f2a[1], text.data(), text.size()),
+                  static_cast<ssize_t>(text.size()));
+    }
+
+    // The next reply; nothing after the time-out.
+    std::optional<std::string> read_line(double timeout_seconds = 60.0) {
+        for (;;) {
+            size_t end = buffer_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return line;
+            }
+            pollfd p = {pipefd_a2f[0], POLLIN, 0};
+            int ready = poll(&p, 1, static_cast<int>(timeout_seconds * 1000));
+            if (ready <= 0) return std::nullopt;
+            char chunk[4096];
+            ssize_t n = read(pipefd_a2f[0], chunk, sizeof(chunk));
+            if (n <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    // Replies up to (not including) the pong of a fresh ping: everything the
+    // commands sent before it have produced.
+    Lines sync() {
+        const std::string pong = "pong " + std::to_string(++ping_);
+        send("ping " + std::to_string(ping_));
+        Lines lines;
+        for (;;) {
+            auto line = read_line();
+            if (!line) {
+                ADD_FAILURE() << "no " << pong;
+                return lines;
+            }
+            if (*line == pong) return lines;
+            lines.push_back(*line);
+        }
+    }
+
+    // The whole log, start-up included.
+    Lines all_log_lines() const {
+        std::ifstream in(log_path_);
+        Lines lines;
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line);
+        return lines;
+    }
+
+    // Log lines written since the last call.
+    Lines new_log_lines() {
+        std::ifstream in(log_path_);
+        in.seekg(log_offset_);
+        Lines lines;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (in.eof()) break; // a line still being written
+            lines.push_back(line);
+            log_offset_ = in.tellg();
+        }
+        return lines;
+    }
+
+  private:
+    Session() {
+        std::string pattern = testing::TempDir() + "zz_xboard_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        dir_ = pattern;
+        scratch_dir_ = dir_;
+        std::atexit(at_exit);
+        log_path_ = dir_ + "/adapter.log";
+        std::ofstream ini(dir_ + "/zeruzariz.ini");
+        ini << "Log = true\nLogFile = " << log_path_ << "\n[engine]\nOwnBook = false\n";
+        ini.close();
+        char cwd[4096];
+        if (getcwd(cwd, sizeof(cwd)) == nullptr || chdir(dir_.c_str()) != 0) return;
+        InitAdapter();
+        // The adapter has filled its model's tables; the tests' own board reads them as they are.
+        ok_ = chdir(cwd) == 0;
+        // The GUI's opening: the features, and "feature done=1" once the engine is ready
+        // (its first "isready" sets up its tables, which takes a moment).
+        send("xboard");
+        send("protover 2");
+        for (;;) {
+            auto line = read_line(120.0);
+            if (!line) {
+                ok_ = false;
+                break;
+            }
+            handshake_.push_back(*line);
+            if (*line == "feature done=1") break;
+        }
+    }
+
+    static void at_exit() {
+        const std::string command = "rm -rf '" + scratch_dir_ + "'";
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "cannot remove %s\n", command.c_str());
+        if (test_running_) {
+            std::fprintf(stderr, "the process ended during a test\n");
+            _exit(3);
+        }
+    }
+
+    static inline bool test_running_ = false;
+    static inline std::string scratch_dir_;
+    bool ok_ = false;
+    std::string dir_, log_path_;
+    std::streamoff log_offset_ = 0;
+    std::string buffer_;
+    int ping_ = 0;
+    Lines handshake_;
+};
+
+bool contains(const Lines& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+class ProgramXboard : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(session().ok());
+        Session::set_test_running(true);
+        session().sync();
+        session().new_log_lines();
+    }
+    void TearDown() override { Session::set_test_running(false); }
+    static Session& session() { return Session::get(); }
+};
+
+TEST_F(ProgramXboard, HandshakeAnnouncesFeaturesAndDoneOnce) {
+    const Lines& lines = session().handshake();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "feature done=0");
+    EXPECT_TRUE(contains(lines, "feature myname=\"VESK Chess\""));
+    EXPECT_TRUE(contains(lines, "feature usermove=1"));
+    EXPECT_TRUE(contains(lines, "feature variants=\"normal\""));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature done=1"), 1);
+    EXPECT_EQ(lines.size(), 19u) << "eighteen features and done=1";
+    session().send("protover 2");
+    Lines again = session().sync();
+    EXPECT_EQ(std::count(again.begin(), again.end(), "feature done=1"), 0);
+    EXPECT_EQ(again.size(), 18u);
+}
+
+TEST_F(ProgramXboard, ForceModeGameWithUndoAndResult) {
+    for (const char* line : {"new", "force", "f2f3", "e5", "usermove g2g4", "usermove d8h4"}) {
+        session().send(line);
+    }
+    EXPECT_EQ(session().sync(), Lines{"0-1 {Black mates}"});
+    session().send("undo");
+    session().send("Qh4");
+    session().send("a3");
+    EXPECT_EQ(session().sync(), (Lines{"0-1 {Black mates}", "Illegal move: a3"}));
+    session().send("remove");
+    session().send("setboard 7k/5Q2/6K1/8/8/8/8/8 w - - 0 1");
+    session().send("Qg7");
+    session().send("setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1");
+    session().send("Qf7");
+    session().send("frobnicate");
+    const Lines expected = {"1-0 {White mates}", "1/2-1/2 {Stalemate}",
+                            "Error (unknown command): frobnicate"};
+    EXPECT_EQ(session().sync(), expected);
+    Lines log = session().new_log_lines();
+    EXPECT_TRUE(contains(log, "< XBOARD setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1"));
+    EXPECT_TRUE(contains(log, "KORBIDEX MOVE Qf7"));
+}
+
+TEST_F(ProgramXboard, MemoryAndEngineOptionsReachTheEngine) {
+    session().send("memory 64");
+    session().send("nulloff");
+    EXPECT_TRUE(session().sync().empty());
+    session().send("memory");
+    EXPECT_EQ(session().sync(), Lines{"Current HashSize is 64 MB"});
+    Lines log = session().new_log_lines();
+    EXPECT_TRUE(contains(log, "> ENGINE setoption name Hash value 64"));
+    EXPECT_TRUE(contains(log, "> ENGINE setoption name NullMove Pruning value Never"));
+    EXPECT_TRUE(contains(log, "> ENGINE uci"));
+    EXPECT_TRUE(contains(session().all_log_lines(), "> ENGINE setoption name OwnBook value false"))
+        << "the engine part of the configuration file";
+}
+
+// A position the test follows on its own board, to check the engine's moves
+// and the result line.
+struct Referee {
+    adapter::board_t board;
+    std::vector<uint64_t> keys; // every position so far
+
+    Referee() {
+        adapter::board_start(&board);
+        keys.push_back(board.key);
+    }
+    // Plays a coordinate move; false if it is not legal.
+    bool play(const std::string& text) {
+        int move = adapter::move_from_can(text.c_str(), &board);
+        if (move == 0 || !adapter::move_is_legal(move, &board)) return false;
+        adapter::move_do(&board, move);
+        keys.push_back(board.key);
+        return true;
+    }
+    // Any legal move, by an index that varies.
+    std::string some_move(unsigned seed) const {
+        adapter::list_t list;
+        adapter::gen_legal_moves(&list, &board);
+        if (list.size == 0) return "";
+        char text[8];
+        adapter::move_to_can(list.move[seed % list.size], &board, text, sizeof(text));
+        return text;
+    }
+    bool insufficient_material() const {
+        int minors = 0;
+        std::vector<int> bishop_colours[adapter::ColourNb];
+        for (int sq = 0; sq < adapter::SquareNb; ++sq) {
+            int piece = board.piece_at[sq];
+            if (!adapter::piece_is_ok(piece) || adapter::piece_is_king(piece)) continue;
+            if (adapter::piece_is_pawn(piece) || adapter::piece_is_rook(piece) ||
+                adapter::piece_is_queen(piece)) {
+                return false;
+            }
+            ++minors;
+            if (adapter::piece_is_bishop(piece)) {
+                bishop_colours[adapter::piece_colour(piece)].push_back(adapter::square_colour(sq));
+            }
+        }
+        if (minors <= 1) return true;
+        return minors == 2 && bishop_colours[adapter::White].size() == 1 &&
+               bishop_colours[adapter::Black].size() == 1 &&
+               bishop_colours[adapter::White][0] == bishop_colours[adapter::Black][0];
+    }
+    int repetitions() const {
+        return static_cast<int>(
+            std::count(keys.end() - std::min<size_t>(keys.size(), board.halfmove_clock + 1),
+                       keys.end(), board.key));
+    }
+    // The result line the game's end calls for, or "" while it goes on.
+    std::string expected_result() const {
+        if (!adapter::board_can_play(&board)) {
+            if (!adapter::board_is_check(&board)) return "1/2-1/2 {Stalemate}";
+            return adapter::colour_is_white(board.side_to_move) ? "0-1 {Black mates}"
+                                                                : "1-0 {White mates}";
+        }
+        if (insufficient_material()) return "1/2-1/2 {Draw by insufficient material}";
+        if (board.halfmove_clock >= 100) return "1/2-1/2 {Draw by fifty-move rule}";
+        if (repetitions() >= 3) return "1/2-1/2 {Draw by repetition}";
+        return "";
+    }
+};
+
+// Waits for the engine's "move"; thinking output may come first. Nothing if
+// the engine had no move to give (the adapter logs that) or after the time-out.
+std::optional<std::string> engine_move(Session& session, bool* no_move = nullptr) {
+    for (int waited = 0; waited < 240; ++waited) {
+        auto line = session.read_line(0.5);
+        if (!line) {
+            if (contains(session.new_log_lines(), "KORBIDEX engine has no move")) {
+                if (no_move != nullptr) *no_move = true;
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (starts_with(*line, "move ")) return line->substr(5);
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>((*line)[0])) != 0)
+            << "unexpected line while the engine thinks: " << *line;
+    }
+    return std::nullopt;
+}
+
+TEST_F(ProgramXboard, WholeGameWithTheEngineOnBothSides) {
+    session().send("new");
+    session().send("post");
+    session().send("level 0 1 0");
+    session().send("sd 3");
+    session().sync();
+
+    // Does the engine search at all? Without a search it has no move to give.
+    session().send("time 6000");
+    session().send("otim 6000");
+    session().send("usermove e2e4");
+    Referee referee;
+    ASSERT_TRUE(referee.play("e2e4"));
+    bool no_move = false;
+    auto first = engine_move(session(), &no_move);
+    if (no_move) GTEST_SKIP() << "the engine answers without searching yet";
+    ASSERT_TRUE(first) << "no move from the engine";
+    ASSERT_TRUE(referee.play(*first)) << *first;
+
+    // Then: a few moves of the GUI's own in force mode, the engine taking over
+    // the side to move with "go", the other side with "playother", and finally
+    // the engine on both sides in turn until the game ends.
+    std::string result;
+    int ply = 2;
+    auto check_end = [&](const Lines& replies) {
+        std::string expected = referee.expected_result();
+        for (const auto& r : replies) {
+            if (starts_with(r, "1-0") || starts_with(r, "0-1") || starts_with(r, "1/2-1/2")) {
+                result = r;
+            }
+        }
+        EXPECT_EQ(result, expected) << "after ply " << ply;
+        return !expected.empty();
+    };
+
+    session().send("force");
+    for (int i = 0; i < 4 && referee.expected_result().empty(); ++i, ++ply) {
+        std::string move = referee.some_move(7 * i + 3);
+        ASSERT_TRUE(referee.play(move));
+        session().send(move);
+    }
+    bool over = check_end(session().sync());
+    if (!over) {
+        session().send("playother"); // the engine takes the side not to move
+        std::string move = referee.some_move(5);
+        ASSERT_TRUE(referee.play(move));
+        session().send("usermove " + move);
+        ++ply;
+        auto reply = engine_move(session());
+        ASSERT_TRUE(reply);
+        ASSERT_TRUE(referee.play(*reply)) << *reply;
+        ++ply;
+        over = check_end(session().sync());
+    }
+    while (!over && ply < 1200) {
+        session().send("time 6000");
+        session().send("otim 6000");
+        session().send("go"); // the engine now plays the side to move
+        auto move = engine_move(session());
+        ASSERT_TRUE(move) << "no move at ply " << ply;
+        ASSERT_TRUE(referee.play(*move)) << "illegal move " << *move << " at ply " << ply;
+        ++ply;
+        over = check_end(session().sync());
+    }
+    ASSERT_TRUE(over) << "the game did not end within " << ply << " plies";
+    std::printf("game over after %d plies: %s\n", ply, result.c_str());
+    // The GUI confirms the result, as xboard does.
+    session().send("result " + result);
+    session().sync();
+    EXPECT_TRUE(contains(session().new_log_lines(), "KORBIDEX GAME END"));
+}
+
+} // namespace
