@@ -67,6 +67,19 @@ static bool ep_is_possible(const board_t* board, int ep) {
     return board->piece_at[victim - 1] == pawn || board->piece_at[victim + 1] == pawn;
 }
 
+// At most eight pawns, and no more extra pieces than promoted pawns: beyond
+// that a position could have more moves than a move list holds.
+static bool material_is_possible(const board_t* board, int colour) {
+    auto count = [&](int type) { return board->kind_count[PieceTo12[type | colour]]; };
+    int pawns = count(piece_type(piece_make_pawn(colour)));
+    int extra = 0;
+    const int start[4][2] = {{KnightFlag, 2}, {BishopFlag, 2}, {RookFlag, 2}, {QueenFlags, 1}};
+    for (const auto& kind : start) {
+        if (count(kind[0]) > kind[1]) extra += count(kind[0]) - kind[1];
+    }
+    return pawns <= 8 && extra <= 8 - pawns;
+}
+
 bool board_from_fen(board_t* board, const char fen[]) {
     board_clear(board);
     int pos = 0;
@@ -161,6 +174,9 @@ bool board_from_fen(board_t* board, const char fen[]) {
     }
 
     board_init_list(board);
+    if (!material_is_possible(board, White) || !material_is_possible(board, Black)) {
+        fen_error(pos);
+    }
     // The side that is not to move in check: its king could be taken.
     if (is_in_check(board, colour_opp(board->side_to_move))) fen_error(pos);
     return true;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "util.h"
+
 namespace adapter {
 
 bool list_is_ok(const list_t* list) {
@@ -14,6 +16,8 @@ void list_clear(list_t* list) {
 }
 
 void list_add(list_t* list, int move, int value) {
+    // Legal material never comes near the capacity; this only keeps memory safe.
+    if (list->size >= ListSize) my_fatal("list_add(): list overflow\n");
     list->move[list->size] = static_cast<move_t>(move);
     list->value[list->size] = static_cast<int16_t>(value);
     ++list->size;

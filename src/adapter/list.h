@@ -17,7 +17,7 @@ struct list_t {
 
 bool list_is_ok(const list_t* list);
 void list_clear(list_t* list);
-// Appends without a capacity test; the generator never exceeds ListSize.
+// Appends; a full list is fatal (no position the FEN reader accepts fills one).
 void list_add(list_t* list, int move, int value = 0);
 // Removes entry i, keeping the order of the rest.
 void list_remove(list_t* list, int i);

@@ -141,7 +141,7 @@ TEST(AdapterFen, CountersAreOptionalAndClamped) {
     // A long placement, Chess960 rights, en passant and absurd counters: the
     // counters are clamped so that the text still fits FenSize.
     Chess960Scope on(true);
-    board_t big = board_of("r1b1k2r/1p1p1p1p/p1p3p1/1p1Pp1P1/8/P1P1P1P1/1P1P1P1P/R1B1K2R w HAha e6 "
+    board_t big = board_of("r1b1k2r/1p1p1p1p/n1p3p1/1p1Pp1P1/8/N1P1P1B1/1P1P1P1P/R1B1K2R w HAha e6 "
                            "99999999999999999999 4294967297");
     EXPECT_EQ(big.halfmove_clock, 9999);
     EXPECT_EQ(big.fullmove_number, 9998);
@@ -149,7 +149,7 @@ TEST(AdapterFen, CountersAreOptionalAndClamped) {
     ASSERT_TRUE(board_to_fen(&big, text, sizeof(text)));
     EXPECT_LT(std::strlen(text), static_cast<size_t>(FenSize));
     EXPECT_STREQ(
-        text, "r1b1k2r/1p1p1p1p/p1p3p1/1p1Pp1P1/8/P1P1P1P1/1P1P1P1P/R1B1K2R w HAha e6 9999 9999");
+        text, "r1b1k2r/1p1p1p1p/n1p3p1/1p1Pp1P1/8/N1P1P1B1/1P1P1P1P/R1B1K2R w HAha e6 9999 9999");
     char small[FenSize - 1];
     EXPECT_FALSE(board_to_fen(&big, small, sizeof(small)));
 }
@@ -195,6 +195,9 @@ TEST_F(AdapterFenDeathTest, ImpossiblePositionsAreRefused) {
         board_t board;
         EXPECT_EXIT(board_from_fen(&board, fen), ::testing::ExitedWithCode(1), "bad FEN") << fen;
     }
+    // Promoted pieces up to the missing pawns are possible.
+    board_t promoted = board_of("4k3/8/8/8/8/8/PPPPPP2/QQQ1K3 w - - 0 1");
+    EXPECT_EQ(promoted.kind_count[piece_to_12(WhiteQueen)], 3);
     // Sixteen men a side is the most, and it is accepted.
     board_t full = board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1");
     EXPECT_EQ(full.piece_list_len[White], 16);

@@ -263,6 +263,10 @@ TEST(AdapterMoveGen, LegalityAndMobility) {
     for (int move = 0; move < 65536; ++move) legal += move_is_legal(move, &start);
     EXPECT_EQ(legal, 20);
 
+    // The most legal moves known for a position fit the list.
+    board_t crowded = board_of("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+    EXPECT_EQ(board_mobility(&crowded), 218);
+
     board_t mate = board_of("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
     EXPECT_TRUE(board_is_mate(&mate));
     EXPECT_FALSE(board_can_play(&mate));
