@@ -195,6 +195,9 @@ static bool book_insert(book_make_stats_t* stats) {
             if (e->games >= HalvingGames) table_halve(board.key);
             move_do(&board, move);
             result = -result;
+            // The next insertion probes this slot; reading and checking the move meanwhile
+            // hides most of the cache miss.
+            __builtin_prefetch(&Book.slot[home_slot(board.key)]);
         }
         if (ok && !pgn.error && stats->games % 10000 == 0)
             std::printf("%d games ...\n", stats->games);
