@@ -363,4 +363,39 @@ TEST_F(EngineSearch, EveryPruningOptionKeepsTheSearchSound) {
     }
 }
 
+// The tree of a search with one option value, as its node count.
+static int64_t nodes_with(const char* name, const char* value, const char* fen, int depth) {
+    const char* old = option_get_string(name);
+    const std::string saved = old;
+    option_set(name, value);
+    trans_clear(&Trans);
+    search_clear();
+    board_from_fen(&SearchInput.board, fen);
+    SearchInput.depth_is_limited = true;
+    SearchInput.depth_limit = depth;
+    engine_capture_begin();
+    search();
+    engine_capture_end();
+    option_set(name, saved.c_str());
+    return SearchCurrent.node_count;
+}
+
+TEST_F(EngineSearch, NullMoveAndVerificationApplyOnlyWhereTheyMay) {
+    // Kings and pawns only: the null move is never tried, so switching it off changes nothing.
+    const char* pawns = "8/5pk1/6p1/1p6/1P6/6P1/5PK1/8 w - - 0 1";
+    EXPECT_EQ(nodes_with("NullMove Pruning", "Never", pawns, 9),
+              nodes_with("NullMove Pruning", "Fail High", pawns, 9));
+    // With pieces it is tried, and the tree changes.
+    const char* pieces = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+    EXPECT_NE(nodes_with("NullMove Pruning", "Never", pieces, 6),
+              nodes_with("NullMove Pruning", "Fail High", pieces, 6));
+
+    // Endgame verification needs a side with at most one piece besides its king: with
+    // several pieces each it never runs, and "Never" gives the same tree; "Always" does not.
+    EXPECT_EQ(nodes_with("Verification Search", "Never", pieces, 7),
+              nodes_with("Verification Search", "Endgame", pieces, 7));
+    EXPECT_NE(nodes_with("Verification Search", "Always", pieces, 7),
+              nodes_with("Verification Search", "Endgame", pieces, 7));
+}
+
 } // namespace
