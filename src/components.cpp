@@ -37,8 +37,7 @@ void InitAdapter() {
         std::printf("Error while creating pipes.\n");
         std::exit(EXIT_FAILURE);
     }
-    pthread_mutex_init(&adapter::adapter_init_mutex, nullptr);
-    pthread_cond_init(&adapter::adapter_init_cond, nullptr);
+    // The mutex and the condition are initialised statically by the adapter.
     // Held until the wait, so the adapter's signal cannot come before it.
     pthread_mutex_lock(&adapter::adapter_init_mutex);
     if (pthread_create(&adapter_thread, nullptr, adapter_func, nullptr) != 0) {

@@ -319,6 +319,36 @@ std::optional<std::string> engine_move(Session& session, bool* no_move = nullptr
     return std::nullopt;
 }
 
+TEST_F(ProgramXboard, PingWhileThinkingAndMoveNow) {
+    session().send("new");
+    session().send("level 0 30 0");
+    session().send("time 180000");
+    session().send("otim 180000");
+    session().send("e2e4");
+    session().send("ping 1000");
+    // The adapter answers at once; the engine is still thinking on its long clock.
+    bool pong = false;
+    for (int i = 0; i < 1000 && !pong; ++i) {
+        auto line = session().read_line(60.0);
+        ASSERT_TRUE(line) << "no pong";
+        ASSERT_FALSE(starts_with(*line, "move ")) << "the engine should still be thinking";
+        pong = *line == "pong 1000";
+    }
+    session().send("?");
+    bool no_move = false;
+    auto move = engine_move(session(), &no_move);
+    ASSERT_TRUE(move) << "no move after \"?\"";
+    Referee referee;
+    ASSERT_TRUE(referee.play("e2e4"));
+    EXPECT_TRUE(referee.play(*move)) << *move;
+    Lines log = session().new_log_lines();
+    EXPECT_TRUE(contains(log, "> ENGINE position startpos moves e2e4"));
+    EXPECT_TRUE(contains(log, "> ENGINE go wtime 1800000 btime 1800000"));
+    EXPECT_TRUE(contains(log, "> ENGINE stop"));
+    session().send("force");
+    session().sync();
+}
+
 TEST_F(ProgramXboard, WholeGameWithTheEngineOnBothSides) {
     session().send("new");
     session().send("post");

@@ -301,6 +301,7 @@ TEST_F(AdapterXboard, QuestionMarkStopsAndPlaysTheAnswer) {
     EXPECT_TRUE(engine_lines().empty()) << "nothing to stop";
     xb("go");
     engine_lines();
+    EXPECT_TRUE(contains(log_lines(), "KORBIDEX THINK"));
     xb("?");
     EXPECT_EQ(engine_lines(), Lines{"stop"});
     eng("bestmove d2d4");
@@ -361,6 +362,7 @@ TEST_F(AdapterXboard, AnalysisRestartsOnEveryMoveAndReportsStatus) {
     xb("analyze");
     expect_search("position startpos", "go infinite");
     EXPECT_EQ(State.mode, adapter::ANALYSE);
+    EXPECT_TRUE(contains(log_lines(), "KORBIDEX ANALYSE"));
     xb(".");
     EXPECT_EQ(xboard_lines(), Lines{"stat01: 0 0 0 0 0"});
     eng("info depth 3 currmove g1f3 currmovenumber 4 nodes 1000 time 500");
@@ -400,6 +402,7 @@ TEST_F(AdapterPlay, PonderHitGoesOnWithTheSameSearch) {
     eng("bestmove e7e5 ponder g1f3");
     EXPECT_EQ(xboard_lines(), Lines{"move e7e5"});
     EXPECT_EQ(State.mode, adapter::PONDER);
+    EXPECT_TRUE(contains(log_lines(), "KORBIDEX THINK -> PONDER"));
     lines = engine_lines();
     EXPECT_TRUE(contains(lines, "position startpos moves e2e4 e7e5 g1f3"));
     EXPECT_EQ(lines.back().rfind("go wtime 300000 btime ", 0), 0u) << lines.back();
