@@ -164,3 +164,20 @@ TEST_F(AdapterMainStartUp, MissingEngineSectionEndsBeforeTheEngineLink) {
                 "parse_option\\(\\): missing \\[Engine\\] section");
     EXPECT_EQ(file("engine.txt"), ""); // nothing was sent
 }
+
+TEST_F(AdapterMainStartUp, FatalErrorAfterTheHandshakeEndsWithStatusOne) {
+    write_text(dir + "/zeruzariz.ini", "Log = true\n[engine]\nHash = 16\n[uci]\n");
+    EXPECT_EXIT(run_adapter(dir), ::testing::ExitedWithCode(1),
+                "parse_option\\(\\): unknown section \\[uci\\]");
+    // The engine is not told to quit: it would end the process with status 0 first.
+    // (Its transcript may lag behind the adapter's exit, so only its start is certain.)
+    std::string engine = file("engine.txt");
+    EXPECT_EQ(engine.rfind("uci\n", 0), 0u);
+    EXPECT_EQ(engine.find("quit"), std::string::npos);
+    EXPECT_NE(file("adapter.log").find("> ENGINE setoption name Hash value 16\n"),
+              std::string::npos);
+    std::string log = file("adapter.log");
+    EXPECT_NE(log.find("parse_option(): unknown section [uci]\nKORBIDEX *** QUIT ***\n"),
+              std::string::npos)
+        << log;
+}

@@ -421,3 +421,43 @@ TEST(EngineEval, BenchPrintsTheEvaluation) {
     bad.read_all(60.0);
     EXPECT_NE(bad.wait(60.0), 0);
 }
+
+namespace {
+
+// The score of a depth-1 search of a passed-pawn ending by the real engine, with
+// "Passed Pawns" set to 0 before or after the first "isready", or not at all.
+enum class WeightChange { None, BeforeInit, AfterInit };
+
+int engine_depth1_score(WeightChange change) {
+    zz_test::Process engine({"--uci"});
+    engine.write_line("uci");
+    engine.write_line("setoption name OwnBook value false");
+    if (change == WeightChange::BeforeInit)
+        engine.write_line("setoption name Passed Pawns value 0");
+    engine.write_line("isready");
+    if (!engine.read_until("readyok", 60.0)) return -100000;
+    if (change == WeightChange::AfterInit) engine.write_line("setoption name Passed Pawns value 0");
+    engine.write_line("position fen 7k/8/8/3P4/8/8/8/K7 w - - 0 1");
+    engine.write_line("go depth 1");
+    const auto lines = engine.read_until("bestmove", 60.0);
+    engine.write_line("quit");
+    engine.wait(60.0);
+    if (!lines) return -100000;
+    int score = -100000;
+    for (const std::string& line : *lines) {
+        const size_t at = line.find(" score cp ");
+        if (at != std::string::npos) score = std::stoi(line.substr(at + 10));
+    }
+    return score;
+}
+
+} // namespace
+
+TEST(EngineEval, WeightsAreFixedAtTheEnginesFirstInitialisation) {
+    const int normal = engine_depth1_score(WeightChange::None);
+    ASSERT_GT(normal, 300) << "an unstoppable passer";
+    // Read at the lazy initialisation: the passer's bonus is gone...
+    EXPECT_LT(engine_depth1_score(WeightChange::BeforeInit), normal - 300);
+    // ...but a change after it is stored without effect.
+    EXPECT_EQ(engine_depth1_score(WeightChange::AfterInit), normal);
+}
