@@ -95,6 +95,60 @@ template <Gen gen> void gen_pawns(list_t* list, const board_t* board) {
     }
 }
 
+// Cells of the side to move's pieces that stand alone between its king and an
+// enemy slider (at most eight); the rest of the list is not touched.
+int pinned_squares(const board_t* board, int pinned[8]) {
+    const int me = board->turn;
+    const int king = king_square(board, me);
+    int count = 0;
+    for (const int* p = board->piece_list[colour_opp(me)] + 1; *p != 0; ++p) {
+        const int from = *p;
+        if (!piece_is_slider(board->square[from]) ||
+            !pseudo_attack(board->square[from], king - from))
+            continue;
+        const int step = delta_inc_line(from - king);
+        int sq = king + step;
+        while (board->square[sq] == Empty) sq += step;
+        if (!colour_is(board->square[sq], me)) continue;
+        const int blocker = sq;
+        for (sq += step; board->square[sq] == Empty; sq += step) {
+        }
+        if (sq == from) pinned[count++] = blocker;
+    }
+    return count;
+}
+
+// The same as list_filter(list, board, pseudo_is_legal, true) when the side to
+// move is not in check, with the pins found once instead of once per move.
+void legal_filter(list_t* list, board_t* board) {
+    const int me = board->turn;
+    const int opp = colour_opp(me);
+    const int king = king_square(board, me);
+    int pinned[8];
+    const int pinned_count = pinned_squares(board, pinned);
+    int size = 0;
+    for (int i = 0; i < list->size; ++i) {
+        const int move = list->move[i];
+        const int from = move_from(move);
+        bool legal = true;
+        if (move_is_en_passant(move)) {
+            legal = pseudo_is_legal(move, board);
+        } else if (from == king) {
+            legal = !is_attacked(board, move_to(move), opp);
+        } else {
+            for (int j = 0; j < pinned_count; ++j)
+                if (pinned[j] == from)
+                    legal = delta_inc_line(king - from) == delta_inc_line(king - move_to(move));
+        }
+        if (legal) {
+            list->move[size] = list->move[i];
+            list->value[size] = list->value[i];
+            ++size;
+        }
+    }
+    list->size = size;
+}
+
 } // namespace
 
 void add_pawn_move(list_t* list, int from, int to) {
@@ -168,7 +222,7 @@ void gen_legal_moves(list_t* list, board_t* board) {
         gen_legal_evasions(list, board, &attack);
     } else {
         gen_moves(list, board);
-        list_filter(list, board, &pseudo_is_legal, true);
+        legal_filter(list, board);
     }
 }
 

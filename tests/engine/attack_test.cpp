@@ -375,6 +375,12 @@ TEST_F(EngineAttack, FastTestsAgreeWithMakingTheMove) {
         list_t list;
         gen_legal_moves(&list, &board);
         EXPECT_EQ(texts(list), legal) << fen;
+        if (!attack_is_check(&attack)) {
+            // Out of check the legal list is the filtered full list, in the same order.
+            list_filter(&pseudo, &board, &pseudo_is_legal, true);
+            ASSERT_EQ(list.size, pseudo.size) << fen;
+            for (int i = 0; i < list.size; ++i) EXPECT_EQ(list.move[i], pseudo.move[i]) << fen;
+        }
         EXPECT_EQ(board_is_mate(&board), attack_is_check(&attack) && legal.empty()) << fen;
 
         if (attack_is_check(&attack)) {
