@@ -265,6 +265,21 @@ TEST_F(AdapterBookMake, ReplacingTheOpenBookReopensIt) {
     const board_t e4 = book_test::board_after("e2e4");
     EXPECT_EQ(book_move(&e4, false), code("e7e5"));
     EXPECT_TRUE(book_is_open_file("book.bin"));
+
+    // Rebuilt empty, the book cannot be reopened: there is no book, and using it is harmless.
+    dir.write("games.pgn", "");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(book_make(3, argv));
+    const std::string empty_out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(empty_out.find("saving entries ...\nbook_open(): empty file\nall done!\n"),
+              std::string::npos)
+        << empty_out;
+    EXPECT_EQ(book_size(), 0);
+    EXPECT_FALSE(is_in_book(&start));
+    EXPECT_EQ(book_move(&start, true), 0);
+    book_learn_move(&start, code("e2e4"), 1);
+    book_flush();
+    EXPECT_EQ(book_test::read_file("book.bin"), "");
     EXPECT_EQ(chdir(cwd), 0);
 }
 
