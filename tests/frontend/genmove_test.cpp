@@ -4,6 +4,7 @@
 #include "frontend/atak.h"
 
 #include <algorithm>
+#include <random>
 #include <set>
 
 using namespace model_test;
@@ -179,4 +180,34 @@ TEST(FrontendGenMove, CheckEscapesKindsAndOrder) {
         SetPosition(c.fen);
         EXPECT_EQ(Generate(GenCheckEscapes), c.escapes) << c.fen;
     }
+}
+
+// Set-up positions reach cases that games do not. Every evasion is legal;
+// without an en-passant square they are all the legal moves. (With one, a
+// pawn taking en passant onto the checking line is not among them: that
+// needs a position no game can reach.)
+TEST(FrontendGenMove, CheckEscapesInRandomSetUpPositions) {
+    InitOnce();
+    std::mt19937 rng(7);
+    int in_check = 0, with_ep = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+        const std::string fen = RandomFen(rng);
+        if (ParseEPD(fen.c_str()) != 0) continue;
+        NewPosition();
+        if (!SqAtakd(board.king_square[board.side], 1 ^ board.side)) continue;
+        ++in_check;
+        Moves escapes = Generate(GenCheckEscapes);
+        Moves legal = Generate(GenMoves, true);
+        std::sort(escapes.begin(), escapes.end());
+        std::sort(legal.begin(), legal.end());
+        if (board.ep_square == -1) {
+            ASSERT_EQ(escapes, legal) << fen;
+        } else {
+            ++with_ep;
+            ASSERT_TRUE(std::includes(legal.begin(), legal.end(), escapes.begin(), escapes.end()))
+                << fen;
+        }
+    }
+    EXPECT_GT(in_check, 20000);
+    EXPECT_GT(with_ep, 500);
 }

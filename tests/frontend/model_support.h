@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,51 @@ inline std::vector<std::string> SuiteFens() {
     }
     std::fclose(f);
     return fens;
+}
+
+// A random placement of both kings and up to 17 other pieces (no pawn on a
+// back rank), as FEN text; sometimes with an en-passant square behind a pawn
+// that could just have stepped two squares.
+inline std::string RandomFen(std::mt19937& rng) {
+    char sq[64] = {};
+    const char* const others = "QqRRrrBBbbNNnnPPPPpppp";
+    const int wk = static_cast<int>(rng() % 64);
+    int bk;
+    do bk = static_cast<int>(rng() % 64);
+    while (bk == wk);
+    sq[wk] = 'K';
+    sq[bk] = 'k';
+    for (int i = 4 + static_cast<int>(rng() % 14); i > 0; --i) {
+        const int s = static_cast<int>(rng() % 64);
+        const char p = others[rng() % 22];
+        if (!sq[s] && !((p == 'P' || p == 'p') && (s < 8 || s >= 56))) sq[s] = p;
+    }
+    const bool white_to_move = rng() % 2;
+    std::string ep = "-";
+    if (rng() % 2)
+        for (int f = 0; f < 8 && ep == "-"; ++f) {
+            if (white_to_move && sq[A5 + f] == 'p' && !sq[A6 + f] && !sq[A7 + f])
+                ep = std::string(1, static_cast<char>('a' + f)) + "6";
+            if (!white_to_move && sq[A4 + f] == 'P' && !sq[A3 + f] && !sq[A2 + f])
+                ep = std::string(1, static_cast<char>('a' + f)) + "3";
+        }
+    std::string fen;
+    for (int r = 7; r >= 0; --r) {
+        int run = 0;
+        for (int f = 0; f < 8; ++f) {
+            const char c = sq[8 * r + f];
+            if (!c) {
+                ++run;
+                continue;
+            }
+            if (run) fen += static_cast<char>('0' + run);
+            run = 0;
+            fen += c;
+        }
+        if (run) fen += static_cast<char>('0' + run);
+        if (r) fen += '/';
+    }
+    return fen + (white_to_move ? " w - " : " b - ") + ep;
 }
 
 } // namespace model_test

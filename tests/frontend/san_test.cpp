@@ -2,6 +2,8 @@
 // in SAN, coordinates and the looser forms, with its refusals.
 #include "model_support.h"
 
+#include "frontend/atak.h"
+
 using namespace model_test;
 
 namespace {
@@ -243,4 +245,42 @@ TEST(FrontendSan, EveryMoveReadsBackFromItsSan) {
         }
     }
     EXPECT_GT(moves, 5000);
+}
+
+// The check and mate signs agree with the opponent's legal replies, in random
+// set-up positions.
+TEST(FrontendSan, CheckAndMateSignsMatchTheReplies) {
+    InitOnce();
+    std::mt19937 rng(11);
+    int checks = 0, mates = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const std::string fen = RandomFen(rng);
+        if (ParseEPD(fen.c_str()) != 0) continue;
+        NewPosition();
+        const int side = board.side;
+        for (int move : LegalMoves()) {
+            LegalMoves();
+            SANMove(move, 1);
+            const std::string san = SANmv;
+            int made = move;
+            ASSERT_TRUE(MakeMove(side, &made));
+            const bool check = SqAtakd(board.king_square[1 ^ side], side);
+            TreePtr[3] = TreePtr[2];
+            GenMoves(2);
+            FilterIllegalMoves(2);
+            const bool replies = TreePtr[3] != TreePtr[2];
+            UnmakeMove(1 ^ side, &made);
+            const char sign = san.back();
+            if (move & CASTLING)
+                EXPECT_TRUE(sign != '+' && sign != '#') << fen << " " << san;
+            else if (!check)
+                EXPECT_TRUE(sign != '+' && sign != '#') << fen << " " << san;
+            else
+                EXPECT_EQ(sign, replies ? '+' : '#') << fen << " " << san;
+            checks += check && replies;
+            mates += check && !replies;
+        }
+    }
+    EXPECT_GT(checks, 1000);
+    EXPECT_GT(mates, 50);
 }
