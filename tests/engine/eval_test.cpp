@@ -205,6 +205,8 @@ TEST(EngineEval, PieceMobilityFilesAndSeventhRank) {
         {"4k3/R7/8/8/8/8/8/4K3 b - - 0 1", 14 - 10 + 20 + 20, 28 - 10 + 20 + 40, "rook on 7th"},
         // The same for Black mirrors the sign.
         {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", -44, -78, "black rook on 2nd"},
+        // Queen a7: 21 squares, mob 8, and the seventh rank: 8 + 10 / 16 + 20.
+        {"4k3/Q7/8/8/8/8/8/4K3 b - - 0 1", 18, 36, "queen on 7th"},
         // Knight a1: two targets, mob -2. Bishop a1: seven squares, mob 1.
         {"4k3/8/8/8/8/8/8/N3K3 w - - 0 1", -8, -8, "cornered knight"},
         // Knight e4: seven targets empty or enemy, d2 its own pawn: mob 3.
@@ -304,6 +306,9 @@ TEST(EngineEval, KingAttackAndShelter) {
         // fifth rank, storming (30).
         const board_t c = eval_test::board("6k1/5pp1/8/8/7p/6P1/5P2/6K1 w - - 0 1");
         EXPECT_EQ(shelter_square(&c, G1, White), 2 * 11 + 0 + 36 + 30);
+        // Enemy pawns on their sixth (h3: 60) and fourth (f5: 10) ranks; h-file empty.
+        const board_t d = eval_test::board("6k1/8/8/5p2/8/7p/5PP1/6K1 w - - 0 1");
+        EXPECT_EQ(shelter_square(&d, G1, White), 36 + 60 + 10);
     }
     {
         // No king danger without an enemy queen and a second piece: no king term.
@@ -358,10 +363,20 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         // costs the defence one square (king g8 four squares away).
         {"6k1/1KP4q/8/8/8/8/8/8 b - - 0 1", 16, 16, "c7 pawn pinned to its king"},
         {"6k1/1KP5/7q/8/8/8/8/8 b - - 0 1", 1, 1, "c7 pawn, no pin"},
+        // a7 pawn, king c8: holds with the pawn side to move, or with the queen on the b-file.
+        {"2K5/P7/8/8/8/8/8/q6k w - - 0 1", 1, 1, "a7, king c8, pawn side to move"},
+        {"2K5/P7/8/8/8/8/8/q6k b - - 0 1", 16, 16, "a7, king c8, queen side to move"},
+        // c7 pawn, king c8: the defender must be more than 5 (4 with the pawn side to move) away.
+        {"2K5/2P5/8/8/8/7k/8/q7 w - - 0 1", 1, 1, "c7, king c8, five squares, pawn side to move"},
+        {"2K5/2P5/8/8/8/7k/8/q7 b - - 0 1", 16, 16, "c7, king c8, five squares, queen to move"},
+        // c7 pawn, king e7: with the queen side to move only a queen on the d-file fails.
+        {"8/2P1K3/8/8/8/8/8/q6k b - - 0 1", 16, 16, "c7, king e7, queen free"},
+        {"8/2P1K3/8/8/8/8/8/3q3k b - - 0 1", 1, 1, "c7, king e7, queen on the d-file"},
         {"7K/8/8/4R3/8/1pk5/8/8 b - - 0 1", 1, 1, "pawn and king hold the rook"},
         // The rook's king three squares from the queening square: a tempo decides.
         {"8/8/8/4R3/8/1pk5/8/4K3 b - - 0 1", 1, 1, "pawn side to move holds"},
         {"8/8/8/4R3/8/1pk5/8/4K3 w - - 0 1", 16, 8, "rook side to move wins"},
+        {"8/K7/P7/8/8/8/8/4r2k w - - 0 1", 8, 16, "a-pawn with its king in front loses"},
         {"1k6/8/8/P7/P7/8/8/2B1K3 w - - 0 1", 0, 2, "rook pawns, wrong bishop"},
         {"k7/8/8/P7/P7/8/8/2B1K2n w - - 0 1", 1, 0, "king in front: the later rule wins"},
         {"4k3/8/8/4P3/8/8/8/3NK2n w - - 0 1", 1, 0, "knight pawn with the king in front"},
@@ -371,6 +386,10 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         {"4k3/8/8/8/8/2n5/2P5/4K3 w - - 0 1", 1, 0, "knight on the pawn's path"},
         {"2k4r/8/8/2P5/8/8/8/R3K3 w - - 0 1", 1, 1, "defender on the queening square"},
         {"r1k5/8/8/2P5/8/8/8/4K2R w - - 0 1", 16, 2, "defending rook on the short side"},
+        {"8/3k4/8/3P4/8/8/8/R3K2r w - - 0 1", 1, 1, "defending king in front of the pawn"},
+        {"R7/P5k1/8/8/8/8/r7/4K3 w - - 0 1", 1, 1, "rook behind the a7 pawn, king away"},
+        {"R7/P5k1/1K6/8/8/8/r7/8 w - - 0 1", 16, 2, "rook behind the a7 pawn, king near"},
+        {"7k/8/1n6/P7/8/8/8/4K3 w - - 0 1", 8, 0, "knight reaches only the rook pawn's corner"},
         {"k7/P7/8/8/8/8/8/4K1N1 w - - 0 1", 1, 1, "knight and rook pawn"},
         {"4k3/3b4/8/2P5/8/8/8/2B1K3 w - - 0 1", 1, 0, "opposite bishops, path guarded"},
     };

@@ -27,6 +27,7 @@ const SeeCase SeeCases[] = {
     {"3rk3/8/8/3r4/8/8/3R4/4K3 w - - 0 1", "d2d5", 0, "rook for rook"},
     {"3rk3/2P5/8/8/8/8/8/4K3 w - - 0 1", "c7d8q", 400, "capture-promotion taken by the king"},
     {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 900, "free promotion"},
+    {"4R3/3P3k/8/8/8/8/4r3/K7 b - - 0 1", "e2e8", -900, "recapture by a pawn that promotes"},
     {"8/Pk6/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", -100, "promotion the king takes"},
     {"4k3/8/8/8/8/4p3/3p4/4K3 w - - 0 1", "e1d2", -9900, "king takes a guarded pawn"},
     {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2", 100, "king takes a loose pawn"},
