@@ -661,3 +661,46 @@ TEST_F(AdapterXboard, SyncStopWaitsForTheAnswer) {
 }
 
 } // namespace
+
+namespace {
+
+using protocol_test::contains;
+
+class AdapterLoop : public protocol_test::ProtocolTest {};
+
+TEST_F(AdapterLoop, EndOfTheXboardInputEndsTheProgram) {
+    // Closed before the child is made, so that no copy of the write end stays open.
+    close(pipefd_f2a[1]);
+    pipefd_f2a[1] = -1;
+    EXPECT_EXIT(
+        {
+            for (;;) adapter::adapter_step();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(contains(log_lines(), "KORBIDEX *** EOF from XBoard ***"));
+    EXPECT_TRUE(contains(log_lines(), "KORBIDEX *** QUIT ***"));
+}
+
+TEST_F(AdapterLoop, QuitCommandEndsTheProgram) {
+    EXPECT_EXIT(xb("quit"), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(contains(log_lines(), "KORBIDEX *** \"quit\" from XBoard ***"));
+}
+
+TEST_F(AdapterLoop, XboardLinesComeBeforeEngineLines) {
+    xb("go");
+    engine_lines();
+    engine_says("bestmove e2e4\n");
+    const std::string commands = "post\nping 5\n";
+    ASSERT_EQ(write(pipefd_f2a[1], commands.data(), commands.size()),
+              static_cast<ssize_t>(commands.size()));
+    // Both channels have input now; one pass reads, the next handles the xboard
+    // lines, and only the pass after that the engine's answer.
+    Lines seen;
+    for (int pass = 0; pass < 6 && seen.size() < 2; ++pass) {
+        adapter::adapter_step();
+        for (const auto& line : xboard_lines()) seen.push_back(line);
+    }
+    EXPECT_EQ(seen, (Lines{"pong 5", "move e2e4"}));
+}
+
+} // namespace
