@@ -113,11 +113,16 @@ const char* option_get_string(const char* name) {
 }
 
 int option_get_int(const char* name) {
-    return std::atoi(option_value(name));
+    // Out-of-range values are clamped (atoi would be undefined there), and
+    // symmetrically so that callers may negate or take the absolute value.
+    long value = std::strtol(option_value(name), nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < -INT_MAX) return -INT_MAX;
+    return static_cast<int>(value);
 }
 
 double option_get_double(const char* name) {
-    return std::atof(option_value(name));
+    return std::strtod(option_value(name), nullptr);
 }
 
 bool option_get_bool(const char* name) {

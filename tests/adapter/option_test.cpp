@@ -1,6 +1,7 @@
 // The adapter's option table and the reading of its configuration file.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -103,6 +104,13 @@ TEST_F(AdapterOptionTable, TableDefaultsAndTypedReads) {
     EXPECT_EQ(option_get_int("ResignScore"), 0);
     EXPECT_TRUE(option_set("ResignScore", "-250 cp"));
     EXPECT_EQ(option_get_int("ResignScore"), -250);
+    // Out-of-range numbers are clamped, symmetrically, so that negating stays defined.
+    EXPECT_TRUE(option_set("ResignScore", "99999999999"));
+    EXPECT_EQ(option_get_int("ResignScore"), INT_MAX);
+    EXPECT_TRUE(option_set("ResignScore", "-99999999999"));
+    EXPECT_EQ(option_get_int("ResignScore"), -INT_MAX);
+    EXPECT_TRUE(option_set("KibitzDelay", "x"));
+    EXPECT_DOUBLE_EQ(option_get_double("KibitzDelay"), 0.0);
     EXPECT_FALSE(option_set("NoSuchOption", "1"));
     // Setting a value from itself keeps it.
     EXPECT_TRUE(option_set("BookFile", option_get_string("BookFile")));

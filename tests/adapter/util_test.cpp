@@ -81,6 +81,21 @@ TEST_F(AdapterUtilDeathTest, FatalErrorsEndWithStatusOneAndReachTheLog) {
     EXPECT_EQ(log.find("RECURSIVE"), std::string::npos);
 }
 
+TEST_F(AdapterUtilDeathTest, AFatalErrorWhileQuittingIsReportedOnce) {
+    // The engine part of quit fails in its turn: no second shutdown is tried.
+    EXPECT_EXIT(
+        {
+            quit_set_engine_quit([] { my_fatal("engine_get(): lost\n"); });
+            Init = true;
+            my_fatal("first(): broken\n");
+        },
+        ::testing::ExitedWithCode(1), "first\\(\\): broken\nengine_get\\(\\): lost");
+    EXPECT_NE(read_file(path).find("first(): broken\nKORBIDEX *** QUIT ***\n"
+                                   "engine_get(): lost\nKORBIDEX *** RECURSIVE ERROR ***\n"),
+              std::string::npos)
+        << read_file(path);
+}
+
 TEST_F(AdapterUtilDeathTest, QuitBeforeTheEngineLinkEndsWithStatusZero) {
     Init = false;
     EXPECT_EXIT(quit(), ::testing::ExitedWithCode(0), "");
