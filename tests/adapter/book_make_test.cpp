@@ -3,6 +3,7 @@
 #include "adapter/book_make.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,6 +248,19 @@ TEST_F(AdapterBookMake, BadArgumentsAndUnwritableBooksAreReported) {
         << out;
     EXPECT_NE(out.find("No such file or directory\nbook not changed.\n"), std::string::npos) << out;
     EXPECT_EQ(files(), (std::set<std::string>{"games.pgn"})) << out;
+
+    // The book's name is taken by a folder: the written file cannot replace it and is removed.
+    const std::string taken = dir.file("taken.bin");
+    ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+    const char* over_folder[] = {"-pgn", pgn.c_str(), "-bin", taken.c_str()};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(book_make(4, over_folder));
+    const std::string rename_out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(rename_out.find("saving entries ...\nbook_save(): rename(): Is a directory\n"
+                              "book not changed.\n"),
+              std::string::npos)
+        << rename_out;
+    EXPECT_EQ(files(), (std::set<std::string>{"games.pgn", "taken.bin"})) << rename_out;
 }
 
 TEST_F(AdapterBookMake, MessageWithAVeryLongNameStillEndsItsLine) {
