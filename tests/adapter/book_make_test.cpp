@@ -3,6 +3,7 @@
 #include "adapter/book_make.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -212,36 +213,69 @@ TEST_F(AdapterBookMake, BadArgumentsAndUnwritableBooksAreReported) {
     const std::string pgn = dir.write("games.pgn", repeat("1. e4 *\n", 3));
     const std::string missing = dir.file("missing.pgn");
     const std::string no_folder = dir.file("no/book.bin");
+    const std::string folder = dir.file("");
     const struct {
         std::vector<const char*> argv;
-        std::string output; // output starts with this
+        std::string output;
     } cases[] = {
-        {{"make-book", "-pgn"}, "book_make(): missing file name after -pgn\nbook not changed.\n"},
-        {{"make-book", "-pgn", ""},
-         "book_make(): missing file name after -pgn\nbook not changed.\n"},
-        {{"make-book"}, "book_make(): no PGN file given\nbook not changed.\n"},
+        // Without its file the command answers with one error line and does nothing else.
+        {{"make-book", "-pgn"}, "book_make(): missing file name after -pgn\n"},
+        {{"make-book", "-pgn", ""}, "book_make(): missing file name after -pgn\n"},
+        {{"make-book"}, "book_make(): no PGN file given\n"},
         {{"make-book", "-pgn", missing.c_str()},
          "inserting games ...\npgn_open(): can't open file \"" + missing +
              "\": No such file or directory\nbook not changed.\n"},
-        {{"make-book", "-pgn", pgn.c_str(), "-bin", no_folder.c_str()},
-         "inserting games ...\n3 games.\n"},
+        // A folder opens, but reading it fails.
+        {{"make-book", "-pgn", folder.c_str()},
+         "inserting games ...\npgn_char_read(): fgetc(): Is a directory\nbook not changed.\n"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();
         EXPECT_FALSE(book_make(static_cast<int>(c.argv.size()), c.argv.data()));
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out.substr(0, c.output.size()), c.output);
-        EXPECT_EQ(files(), (std::set<std::string>{"games.pgn"})) << out;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_EQ(files(), (std::set<std::string>{"games.pgn"})) << c.output;
     }
-    // The last case failed while saving, with the reason.
+
+    // Failing while saving gives the reason.
     testing::internal::CaptureStdout();
     const char* argv[] = {"-pgn", pgn.c_str(), "-bin", no_folder.c_str()};
     EXPECT_FALSE(book_make(4, argv));
     const std::string out = testing::internal::GetCapturedStdout();
+    const std::string read = "inserting games ...\n3 games.\n";
+    EXPECT_EQ(out.substr(0, read.size()), read);
     EXPECT_NE(out.find("saving entries ...\nbook_save(): can't open file \"" + no_folder),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("No such file or directory\nbook not changed.\n"), std::string::npos) << out;
+    EXPECT_EQ(files(), (std::set<std::string>{"games.pgn"})) << out;
+
+    // The book's name is taken by a folder: the written file cannot replace it and is removed.
+    const std::string taken = dir.file("taken.bin");
+    ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+    const char* over_folder[] = {"-pgn", pgn.c_str(), "-bin", taken.c_str()};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(book_make(4, over_folder));
+    const std::string rename_out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(rename_out.find("saving entries ...\nbook_save(): rename(): Is a directory\n"
+                              "book not changed.\n"),
+              std::string::npos)
+        << rename_out;
+    EXPECT_EQ(files(), (std::set<std::string>{"games.pgn", "taken.bin"})) << rename_out;
+}
+
+TEST_F(AdapterBookMake, MessageWithAVeryLongNameStillEndsItsLine) {
+    // Longer than the reader keeps for a message: cut, but the next line starts on its own.
+    const std::string name = dir.file(std::string(3000, 'n'));
+    const char* argv[] = {"make-book", "-pgn", name.c_str()};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(book_make(3, argv));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string head = "inserting games ...\npgn_open(): can't open file \"" + dir.file("");
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    const std::string tail = "nnnn\nbook not changed.\n";
+    ASSERT_GT(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
 }
 
 TEST_F(AdapterBookMake, ReplacingTheOpenBookReopensIt) {
