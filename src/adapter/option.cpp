@@ -31,7 +31,8 @@ option_t Option[] = {
 };
 
 constexpr const char* ConfigName = "zeruzariz.ini";
-// The longest configuration line read at once; longer lines come in pieces.
+// Room for a configuration line; a longer one is no setting (its value would be
+// cut, and its rest must not be read as a line of its own).
 constexpr int LineSize = 256;
 
 option_t* option_find(const char* name) {
@@ -160,7 +161,9 @@ bool option_is_engine_section(const char* line) {
 
 void option_read_adapter_part(FILE* file) {
     char line[LineSize], name[LineSize], value[LineSize];
-    while (my_file_read_line(file, line, sizeof(line))) {
+    bool too_long = false;
+    while (my_file_read_whole_line(file, line, sizeof(line), &too_long)) {
+        if (too_long) continue;
         if (option_is_engine_section(line)) return;
         if (option_parse_line(line, name, sizeof(name), value, sizeof(value))) {
             option_set(name, value); // unknown names are ignored
@@ -171,9 +174,11 @@ void option_read_adapter_part(FILE* file) {
 
 void option_read_engine_part(FILE* file, void (*send)(const char* name, const char* value)) {
     char line[LineSize], name[LineSize], value[LineSize];
-    while (my_file_read_line(file, line, sizeof(line))) {
+    bool too_long = false;
+    while (my_file_read_whole_line(file, line, sizeof(line), &too_long)) {
         if (line[0] == '[') my_fatal("parse_option(): unknown section %s\n", line);
-        if (option_parse_line(line, name, sizeof(name), value, sizeof(value))) send(name, value);
+        if (!too_long && option_parse_line(line, name, sizeof(name), value, sizeof(value)))
+            send(name, value);
     }
 }
 

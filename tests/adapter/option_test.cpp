@@ -166,6 +166,23 @@ TEST_F(AdapterOptionTable, ReadsTheAdapterPartUpToTheEngineSection) {
     EXPECT_EQ(EngineSettings, expected);
 }
 
+TEST_F(AdapterOptionTable, OverlongLinesAreNoSettings) {
+    // The tail of a long comment must not turn into a setting, nor a cut value into a path.
+    const std::string comment = "; " + std::string(300, 'x') + " Log = true";
+    const std::string path = "BookFile = " + std::string(300, 'p') + ".bin";
+    FILE* file = file_with(comment + "\n" + path + "\nResign = true\n[engine]\n" + comment +
+                           "\nHash = 8\n" + "Threads = " + std::string(300, '1') + "\n");
+    option_read_adapter_part(file);
+    EXPECT_FALSE(option_get_bool("Log"));
+    EXPECT_STREQ(option_get_string("BookFile"), "book.bin");
+    EXPECT_TRUE(option_get_bool("Resign"));
+    EngineSettings.clear();
+    option_read_engine_part(file, collect);
+    std::fclose(file);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"Hash", "8"}};
+    EXPECT_EQ(EngineSettings, expected);
+}
+
 using AdapterOptionDeathTest = AdapterOptionTable;
 
 TEST_F(AdapterOptionDeathTest, MissingOrUnknownSectionsAreFatal) {

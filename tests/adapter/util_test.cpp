@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "adapter/posix.h"
@@ -147,6 +148,23 @@ TEST(AdapterUtil, FileLinesWithoutLineEnds) {
     // A line longer than the buffer comes in pieces of size - 1 characters.
     const std::vector<std::string> expected = {"first",    "second", "",    "abcdefgh",
                                                "ijklmnop", "",       "last"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(AdapterUtil, WholeFileLinesSkipTheRestOfALongLine) {
+    FILE* file = std::tmpfile();
+    // Eight characters fit; CR/LF do not count; the long line's rest is no line of its own.
+    std::fputs("12345678\r\nab\rcdefghij\nabcdefgh\r\nlast", file);
+    std::rewind(file);
+    char line[9];
+    bool too_long = true;
+    std::vector<std::pair<std::string, bool>> lines;
+    while (my_file_read_whole_line(file, line, sizeof(line), &too_long)) {
+        lines.emplace_back(line, too_long);
+    }
+    std::fclose(file);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"12345678", false}, {"abcdefg", true}, {"abcdefgh", false}, {"last", false}};
     EXPECT_EQ(lines, expected);
 }
 
