@@ -88,6 +88,18 @@ TEST_F(AdapterXboard, LevelTimeAndOtim) {
     EXPECT_TRUE(xboard_lines().empty());
 }
 
+TEST_F(AdapterXboard, HugeCountsStayWithinRange) {
+    // Counts beyond a billion are taken as a billion, so the go line's sums cannot overflow.
+    xb("level -99999999999 5 0");
+    EXPECT_EQ(XB.mps, -1000000000);
+    xb("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 12");
+    xb("go");
+    EXPECT_EQ(engine_lines().back(), "go wtime 300000 btime 300000 movestogo -1000000011");
+    xb("force");
+    xb("sd 99999999999");
+    EXPECT_EQ(XB.sd_depth, 1000000000);
+}
+
 TEST_F(AdapterXboard, MovesAloneOrAfterUsermove) {
     xb("force");
     for (const char* text : {"e2e4", "e4", "usermove e2e4", "usermove e4"}) {
@@ -263,8 +275,13 @@ TEST_F(AdapterXboard, MemoryReportsWhatTheEngineWasGiven) {
     eng("uciok");
     xb("memory");
     EXPECT_EQ(xboard_lines(), Lines{"Current HashSize is 64 MB"});
-    xb("memory lots");
-    EXPECT_EQ(engine_lines(), Lines{"uci"}) << "no number, but the engine is asked again";
+    for (const char* command : {"memory lots", "memory 12345678901234567890", "memory -5"}) {
+        xb(command);
+        EXPECT_EQ(engine_lines(), Lines{"uci"})
+            << command << ": no size, but the engine is asked again";
+    }
+    xb("memory");
+    EXPECT_EQ(xboard_lines(), Lines{"Current HashSize is 64 MB"});
 }
 
 TEST_F(AdapterXboard, OptionChangesDuringASearchWaitForTheEngine) {
