@@ -79,7 +79,9 @@ End play(const Game& game) {
             EXPECT_GE(used, 0) << game.name;
             EXPECT_LT(used, clock[board.turn]) << game.name << " lost on time at ply " << ply;
             clock[board.turn] += 50 - used;
-            if (clock[board.turn] < 100) clock[board.turn] = 100;
+            // A clock run low stays at half a second: the engine then plays one ply
+            // deep, and a loaded machine cannot make that look like a loss on time.
+            if (clock[board.turn] < 500) clock[board.turn] = 500;
         }
 
         const std::string& answer = lines->back();

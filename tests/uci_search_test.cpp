@@ -327,4 +327,29 @@ TEST_F(UciSearch, MissingBookFileIsNoError) {
     EXPECT_EQ(engine.error_output(), "");
 }
 
+TEST_F(UciSearch, DepthAndMateLimitTheIterations) {
+    send("setoption name OwnBook value false");
+    send("position startpos moves e2e4");
+    send("go depth 4");
+    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    int deepest = 0;
+    for (const std::string& line : seen)
+        if (matches(line, "info depth %d")) deepest = std::stoi(split_words(line)[2]);
+    EXPECT_EQ(deepest, 4);
+
+    // "mate 2" searches 3 plies: enough for the mate, and no further.
+    seen.clear();
+    send("position fen kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1");
+    send("go mate 2");
+    EXPECT_TRUE(matches(best_move(), "bestmove a1a6 ponder %m"));
+    deepest = 0;
+    bool mate_line = false;
+    for (const std::string& line : seen) {
+        if (matches(line, "info depth %d")) deepest = std::stoi(split_words(line)[2]);
+        mate_line = mate_line || (line.find(" score mate 2 ") != std::string::npos);
+    }
+    EXPECT_EQ(deepest, 3);
+    EXPECT_TRUE(mate_line);
+}
+
 } // namespace

@@ -82,8 +82,12 @@ int bench_book_games(int argc, char** argv) {
     }
     init_model();
     const long count = std::strtol(argv[1], nullptr, 10);
+    if (count < 0) {
+        std::fprintf(stderr, "bench book-games: bad game count \"%s\"\n", argv[1]);
+        return 2;
+    }
     FILE* out = std::fopen(argv[2], "w");
-    if (count < 0 || out == nullptr) {
+    if (out == nullptr) {
         std::perror(argv[2]);
         return 1;
     }

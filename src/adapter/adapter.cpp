@@ -38,6 +38,13 @@ constexpr int PvTextSize = 4096;
 // Room for one engine line.
 constexpr int EngineLineSize = 4096;
 
+// Counts from xboard, kept within a billion either way so that no later sum overflows.
+static int int_of(const char text[]) {
+    constexpr long Limit = 1000000000L;
+    long value = std::strtol(text, nullptr, 10);
+    return static_cast<int>(value > Limit ? Limit : value < -Limit ? -Limit : value);
+}
+
 static double number_of(const char text[]) {
     return std::atof(text);
 }
@@ -519,11 +526,12 @@ static bool is_decimal(const char text[]) {
 static void memory_command(const char argument[]) {
     parse_t parse;
     parse_open(&parse, argument);
-    char word[32];
+    // Nine digits always fit an int; a longer number is no size the engine could take.
+    constexpr size_t MaxDigits = 9;
     char first[XBoardLineSize];
     if (parse_get_word(&parse, first, sizeof(first)) && is_decimal(first) &&
-        std::strlen(first) < sizeof(word)) {
-        int megabytes = std::atoi(first);
+        std::strlen(first) <= MaxDigits) {
+        int megabytes = int_of(first);
         HashSize = megabytes;
         uci_send_option(&Uci, "Hash", "%d", megabytes);
     }
@@ -599,11 +607,11 @@ void adapter_xboard_line(const char line[]) {
         }
     } else if (match(text, "ics *")) {
     } else if (match(text, "level * *:* *")) {
-        XB.mps = std::atoi(Star[0]);
+        XB.mps = int_of(Star[0]);
         XB.base = number_of(Star[1]) * 60.0 + number_of(Star[2]);
         XB.inc = number_of(Star[3]);
     } else if (match(text, "level * * *")) {
-        XB.mps = std::atoi(Star[0]);
+        XB.mps = int_of(Star[0]);
         XB.base = number_of(Star[1]) * 60.0;
         XB.inc = number_of(Star[2]);
     } else if (match(text, "name *")) {
@@ -638,7 +646,7 @@ void adapter_xboard_line(const char line[]) {
     } else if (match(text, "post")) {
         XB.post = true;
     } else if (match(text, "protover *")) {
-        XB.protover = std::atoi(Star[0]);
+        XB.protover = int_of(Star[0]);
         send_features();
         if (Uci.first_ready_seen) send_feature_done();
     } else if (match(text, "quit")) {
@@ -675,7 +683,7 @@ void adapter_xboard_line(const char line[]) {
         xboard_send(&XBoard, "Error (unknown command): %s", original);
     } else if (match(text, "sd *")) {
         XB.sd_set = true;
-        XB.sd_depth = std::atoi(Star[0]);
+        XB.sd_depth = int_of(Star[0]);
     } else if (match(text, "setboard *")) {
         my_log("KORBIDEX FEN %s\n", Star[0]);
         game_init(&Game, Star[0]);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +29,17 @@ void book_clear() {
     BookName[0] = '\0';
 }
 
+// Formats a message; one cut short for room still ends its line.
+static void error_set(char* error, size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+static void error_set(char* error, size_t size, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const int length = std::vsnprintf(error, size, format, ap);
+    va_end(ap);
+    if (length >= static_cast<int>(size)) error[size - 2] = '\n';
+}
+
 // Opens the book into the state, or fills error and changes nothing.
 static bool open_book(const char* file_name, char* error, size_t error_size) {
     char name[MaxFileNameSize];
@@ -37,25 +49,25 @@ static bool open_book(const char* file_name, char* error, size_t error_size) {
                                                        compute_pkgdatadir(), file_name);
     if (test != nullptr) std::fclose(test);
     if (length < 0 || length >= static_cast<int>(sizeof(name))) {
-        std::snprintf(error, error_size, "book_open(): file name too long: \"%s\"\n", file_name);
+        error_set(error, error_size, "book_open(): file name too long: \"%s\"\n", file_name);
         return false;
     }
 
     // Learning writes in place, so the book must be writable even when no learning is done.
     FILE* file = std::fopen(name, "rb+");
     if (file == nullptr) {
-        std::snprintf(error, error_size, "book_open(): can't open file \"%s\": %s\n", name,
-                      std::strerror(errno));
+        error_set(error, error_size, "book_open(): can't open file \"%s\": %s\n", name,
+                  std::strerror(errno));
         return false;
     }
     if (fseeko(file, 0, SEEK_END) != 0) {
-        std::snprintf(error, error_size, "book_open(): fseek(): %s\n", std::strerror(errno));
+        error_set(error, error_size, "book_open(): fseek(): %s\n", std::strerror(errno));
         std::fclose(file);
         return false;
     }
     const off_t size = ftello(file);
     if (size < BookEntrySize) {
-        std::snprintf(error, error_size, "book_open(): empty file\n");
+        error_set(error, error_size, "book_open(): empty file\n");
         std::fclose(file);
         return false;
     }

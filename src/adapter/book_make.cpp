@@ -54,8 +54,10 @@ static bool fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 static bool fail(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(ErrorText, sizeof(ErrorText), format, ap);
+    const int length = std::vsnprintf(ErrorText, sizeof(ErrorText), format, ap);
     va_end(ap);
+    // A message cut short for room still ends its line.
+    if (length >= static_cast<int>(sizeof(ErrorText))) ErrorText[sizeof(ErrorText) - 2] = '\n';
     return false;
 }
 
@@ -265,9 +267,7 @@ static bool book_save(int count) {
     return true;
 }
 
-static bool book_make_job(int argc, const char* const argv[], book_make_stats_t* stats) {
-    if (!parse_args(argc, argv)) return false;
-
+static bool book_make_job(book_make_stats_t* stats) {
     std::printf("inserting games ...\n");
     if (!table_init() || !book_insert(stats)) return false;
     std::printf("%d game%s.\n", stats->games, stats->games > 1 ? "s" : "");
@@ -299,11 +299,13 @@ bool book_make(int argc, const char* const argv[], book_make_stats_t* stats) {
     if (stats == nullptr) stats = &local;
     *stats = book_make_stats_t{};
     ErrorText[0] = '\0';
-    const bool ok = book_make_job(argc, argv, stats);
+    const bool started = parse_args(argc, argv);
+    const bool ok = started && book_make_job(stats);
     table_free();
     if (!ok) {
         std::fputs(ErrorText, stdout);
-        std::printf("book not changed.\n");
+        // A command without its file answers with the one error line.
+        if (started) std::printf("book not changed.\n");
         my_log("KORBIDEX BOOK MAKE FAILED %s", ErrorText);
     }
     std::fflush(stdout);

@@ -132,7 +132,7 @@ bool board_from_fen(board_t* board, const char fen[]) {
     } else {
         if (fen[pos] == ' ' || fen[pos] == '\0') fen_error(pos);
         for (; fen[pos] != ' ' && fen[pos] != '\0'; ++pos) {
-            int c = fen[pos];
+            int c = static_cast<unsigned char>(fen[pos]);
             int colour = std::isupper(c) ? White : Black;
             int lower = std::tolower(c);
             if (lower == 'k' || lower == 'q') {
@@ -224,7 +224,7 @@ bool board_to_fen(const board_t* board, char fen[], int size) {
         fen[pos++] = '-';
     }
 
-    // At most 83 characters so far; two clamped counters of four digits fit the rest.
+    // At most 81 characters so far; " 9999 9999" and the end mark fill FenSize.
     int halfmove = board->halfmove_clock > CounterMax ? CounterMax : board->halfmove_clock;
     int number = board->fullmove_number + 1 > CounterMax ? CounterMax : board->fullmove_number + 1;
     int len = std::snprintf(fen + pos, static_cast<size_t>(size - pos), " %d %d", halfmove, number);

@@ -67,6 +67,10 @@ bool line_from_can(move_t line[], const board_t* board, const char text[], int s
     // Words are taken with a local position only: another thread splits its own text meanwhile.
     const char* p = text;
     const char* end = text + strnlen(text, LineTextSize - 1);
+    // A word cut by that limit is no move ("e7e8n" cut to "e7e8" could read as another one).
+    if (*end != '\0' && *end != ' ') {
+        while (end > text && end[-1] != ' ') --end;
+    }
     while (p < end) {
         while (p < end && *p == ' ') ++p;
         if (p >= end) break;

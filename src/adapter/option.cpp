@@ -31,7 +31,8 @@ option_t Option[] = {
 };
 
 constexpr const char* ConfigName = "zeruzariz.ini";
-// The longest configuration line read at once; longer lines come in pieces.
+// Room for a configuration line; a longer one is no setting (its value would be
+// cut, and its rest must not be read as a line of its own).
 constexpr int LineSize = 256;
 
 option_t* option_find(const char* name) {
@@ -113,11 +114,16 @@ const char* option_get_string(const char* name) {
 }
 
 int option_get_int(const char* name) {
-    return std::atoi(option_value(name));
+    // Out-of-range values are clamped (atoi would be undefined there), and
+    // symmetrically so that callers may negate or take the absolute value.
+    long value = std::strtol(option_value(name), nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < -INT_MAX) return -INT_MAX;
+    return static_cast<int>(value);
 }
 
 double option_get_double(const char* name) {
-    return std::atof(option_value(name));
+    return std::strtod(option_value(name), nullptr);
 }
 
 bool option_get_bool(const char* name) {
@@ -155,7 +161,9 @@ bool option_is_engine_section(const char* line) {
 
 void option_read_adapter_part(FILE* file) {
     char line[LineSize], name[LineSize], value[LineSize];
-    while (my_file_read_line(file, line, sizeof(line))) {
+    bool too_long = false;
+    while (my_file_read_whole_line(file, line, sizeof(line), &too_long)) {
+        if (too_long) continue;
         if (option_is_engine_section(line)) return;
         if (option_parse_line(line, name, sizeof(name), value, sizeof(value))) {
             option_set(name, value); // unknown names are ignored
@@ -166,9 +174,11 @@ void option_read_adapter_part(FILE* file) {
 
 void option_read_engine_part(FILE* file, void (*send)(const char* name, const char* value)) {
     char line[LineSize], name[LineSize], value[LineSize];
-    while (my_file_read_line(file, line, sizeof(line))) {
+    bool too_long = false;
+    while (my_file_read_whole_line(file, line, sizeof(line), &too_long)) {
         if (line[0] == '[') my_fatal("parse_option(): unknown section %s\n", line);
-        if (option_parse_line(line, name, sizeof(name), value, sizeof(value))) send(name, value);
+        if (!too_long && option_parse_line(line, name, sizeof(name), value, sizeof(value)))
+            send(name, value);
     }
 }
 

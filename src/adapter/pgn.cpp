@@ -11,14 +11,18 @@ constexpr int CharEof = 256;
 // Book files are read in one pass; a large stream buffer keeps system calls rare.
 constexpr size_t ReadBufferSize = 1 << 16;
 
-// Keeps the first error only: everything after it is a consequence.
+// Keeps the first error only: everything after it is a consequence. A message cut short for
+// room (a long file name) still ends its line.
+static void pgn_error(pgn_t* pgn, const char* format, ...) __attribute__((format(printf, 2, 3)));
 static void pgn_error(pgn_t* pgn, const char* format, ...) {
     if (pgn->error) return;
     pgn->error = true;
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(pgn->error_text, sizeof(pgn->error_text), format, ap);
+    const int length = std::vsnprintf(pgn->error_text, sizeof(pgn->error_text), format, ap);
     va_end(ap);
+    if (length >= static_cast<int>(sizeof(pgn->error_text)))
+        pgn->error_text[sizeof(pgn->error_text) - 2] = '\n';
 }
 
 // Copies as much of src as fits, always terminated.

@@ -118,16 +118,41 @@ void my_log_text(const char* text) {
     if (LogFile != nullptr) std::fputs(text, LogFile);
 }
 
-bool my_file_read_line(FILE* file, char string[], int size) {
-    if (std::fgets(string, size, file) == nullptr) {
-        if (std::ferror(file)) my_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
-        return false;
-    }
+// Drops the line ends.
+static void remove_line_ends(char string[]) {
     char* dst = string;
     for (const char* src = string; *src != '\0'; ++src) {
         if (*src != '\r' && *src != '\n') *dst++ = *src;
     }
     *dst = '\0';
+}
+
+// fgets with the fatal error of the line readers.
+static bool read_piece(FILE* file, char string[], int size) {
+    if (std::fgets(string, size, file) != nullptr) return true;
+    if (std::ferror(file)) my_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
+    return false;
+}
+
+bool my_file_read_line(FILE* file, char string[], int size) {
+    if (!read_piece(file, string, size)) return false;
+    remove_line_ends(string);
+    return true;
+}
+
+bool my_file_read_whole_line(FILE* file, char string[], int size, bool* too_long) {
+    *too_long = false;
+    if (!read_piece(file, string, size)) return false;
+    size_t len = std::strlen(string);
+    // A full buffer without its line feed: the line may go on.
+    if (len > 0 && len + 1 == static_cast<size_t>(size) && string[len - 1] != '\n') {
+        int c;
+        while ((c = std::fgetc(file)) != EOF && c != '\n') {
+            if (c != '\r') *too_long = true;
+        }
+        if (std::ferror(file)) my_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
+    }
+    remove_line_ends(string);
     return true;
 }
 

@@ -65,6 +65,9 @@ void my_log_text(const char* text);
 
 // One line of at most size - 1 characters without CR/LF; false at end of file.
 bool my_file_read_line(FILE* file, char string[], int size);
+// The same, but a longer line is not delivered in pieces: its first size - 1
+// characters come back with *too_long set, and the rest of it is skipped.
+bool my_file_read_whole_line(FILE* file, char string[], int size, bool* too_long);
 
 // The package data directory: $ZERUZARIZ_PKGDATADIR or the default.
 const char* compute_pkgdatadir();

@@ -165,6 +165,7 @@ void move_do(board_t* board, int move, undo_t* undo) {
     undo->pawn_key = board->pawn_key;
     undo->material_key = board->material_key;
 
+    // A full stack keeps only the keys the repetition test can still reach.
     if (board->stack_size >= StackSize) board_trim_stack(board);
     board->key_stack[board->stack_size++] = board->key;
 

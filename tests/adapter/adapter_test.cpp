@@ -88,6 +88,18 @@ TEST_F(AdapterXboard, LevelTimeAndOtim) {
     EXPECT_TRUE(xboard_lines().empty());
 }
 
+TEST_F(AdapterXboard, HugeCountsStayWithinRange) {
+    // Counts beyond a billion are taken as a billion, so the go line's sums cannot overflow.
+    xb("level -99999999999 5 0");
+    EXPECT_EQ(XB.mps, -1000000000);
+    xb("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 12");
+    xb("go");
+    EXPECT_EQ(engine_lines().back(), "go wtime 300000 btime 300000 movestogo -1000000011");
+    xb("force");
+    xb("sd 99999999999");
+    EXPECT_EQ(XB.sd_depth, 1000000000);
+}
+
 TEST_F(AdapterXboard, MovesAloneOrAfterUsermove) {
     xb("force");
     for (const char* text : {"e2e4", "e4", "usermove e2e4", "usermove e4"}) {
@@ -263,8 +275,13 @@ TEST_F(AdapterXboard, MemoryReportsWhatTheEngineWasGiven) {
     eng("uciok");
     xb("memory");
     EXPECT_EQ(xboard_lines(), Lines{"Current HashSize is 64 MB"});
-    xb("memory lots");
-    EXPECT_EQ(engine_lines(), Lines{"uci"}) << "no number, but the engine is asked again";
+    for (const char* command : {"memory lots", "memory 12345678901234567890", "memory -5"}) {
+        xb(command);
+        EXPECT_EQ(engine_lines(), Lines{"uci"})
+            << command << ": no size, but the engine is asked again";
+    }
+    xb("memory");
+    EXPECT_EQ(xboard_lines(), Lines{"Current HashSize is 64 MB"});
 }
 
 TEST_F(AdapterXboard, OptionChangesDuringASearchWaitForTheEngine) {
@@ -658,6 +675,49 @@ TEST_F(AdapterXboard, SyncStopWaitsForTheAnswer) {
     EXPECT_EQ(engine_lines(), Lines{"stop"});
     EXPECT_EQ(Uci.go_pending, 0) << "the answer has been read";
     EXPECT_EQ(adapter::game_pos(&Game), 0);
+}
+
+} // namespace
+
+namespace {
+
+using protocol_test::contains;
+
+class AdapterLoop : public protocol_test::ProtocolTest {};
+
+TEST_F(AdapterLoop, EndOfTheXboardInputEndsTheProgram) {
+    // Closed before the child is made, so that no copy of the write end stays open.
+    close(pipefd_f2a[1]);
+    pipefd_f2a[1] = -1;
+    EXPECT_EXIT(
+        {
+            for (;;) adapter::adapter_step();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(contains(log_lines(), "KORBIDEX *** EOF from XBoard ***"));
+    EXPECT_TRUE(contains(log_lines(), "KORBIDEX *** QUIT ***"));
+}
+
+TEST_F(AdapterLoop, QuitCommandEndsTheProgram) {
+    EXPECT_EXIT(xb("quit"), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(contains(log_lines(), "KORBIDEX *** \"quit\" from XBoard ***"));
+}
+
+TEST_F(AdapterLoop, XboardLinesComeBeforeEngineLines) {
+    xb("go");
+    engine_lines();
+    engine_says("bestmove e2e4\n");
+    const std::string commands = "post\nping 5\n";
+    ASSERT_EQ(write(pipefd_f2a[1], commands.data(), commands.size()),
+              static_cast<ssize_t>(commands.size()));
+    // Both channels have input now; one pass reads, the next handles the xboard
+    // lines, and only the pass after that the engine's answer.
+    Lines seen;
+    for (int pass = 0; pass < 6 && seen.size() < 2; ++pass) {
+        adapter::adapter_step();
+        for (const auto& line : xboard_lines()) seen.push_back(line);
+    }
+    EXPECT_EQ(seen, (Lines{"pong 5", "move e2e4"}));
 }
 
 } // namespace

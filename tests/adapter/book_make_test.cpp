@@ -3,11 +3,14 @@
 #include "adapter/book_make.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "adapter/list.h"
@@ -212,36 +215,69 @@ TEST_F(AdapterBookMake, BadArgumentsAndUnwritableBooksAreReported) {
     const std::string pgn = dir.write("games.pgn", repeat("1. e4 *\n", 3));
     const std::string missing = dir.file("missing.pgn");
     const std::string no_folder = dir.file("no/book.bin");
+    const std::string folder = dir.file("");
     const struct {
         std::vector<const char*> argv;
-        std::string output; // output starts with this
+        std::string output;
     } cases[] = {
-        {{"make-book", "-pgn"}, "book_make(): missing file name after -pgn\nbook not changed.\n"},
-        {{"make-book", "-pgn", ""},
-         "book_make(): missing file name after -pgn\nbook not changed.\n"},
-        {{"make-book"}, "book_make(): no PGN file given\nbook not changed.\n"},
+        // Without its file the command answers with one error line and does nothing else.
+        {{"make-book", "-pgn"}, "book_make(): missing file name after -pgn\n"},
+        {{"make-book", "-pgn", ""}, "book_make(): missing file name after -pgn\n"},
+        {{"make-book"}, "book_make(): no PGN file given\n"},
         {{"make-book", "-pgn", missing.c_str()},
          "inserting games ...\npgn_open(): can't open file \"" + missing +
              "\": No such file or directory\nbook not changed.\n"},
-        {{"make-book", "-pgn", pgn.c_str(), "-bin", no_folder.c_str()},
-         "inserting games ...\n3 games.\n"},
+        // A folder opens, but reading it fails.
+        {{"make-book", "-pgn", folder.c_str()},
+         "inserting games ...\npgn_char_read(): fgetc(): Is a directory\nbook not changed.\n"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();
         EXPECT_FALSE(book_make(static_cast<int>(c.argv.size()), c.argv.data()));
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out.substr(0, c.output.size()), c.output);
-        EXPECT_EQ(files(), (std::set<std::string>{"games.pgn"})) << out;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_EQ(files(), (std::set<std::string>{"games.pgn"})) << c.output;
     }
-    // The last case failed while saving, with the reason.
+
+    // Failing while saving gives the reason.
     testing::internal::CaptureStdout();
     const char* argv[] = {"-pgn", pgn.c_str(), "-bin", no_folder.c_str()};
     EXPECT_FALSE(book_make(4, argv));
     const std::string out = testing::internal::GetCapturedStdout();
+    const std::string read = "inserting games ...\n3 games.\n";
+    EXPECT_EQ(out.substr(0, read.size()), read);
     EXPECT_NE(out.find("saving entries ...\nbook_save(): can't open file \"" + no_folder),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("No such file or directory\nbook not changed.\n"), std::string::npos) << out;
+    EXPECT_EQ(files(), (std::set<std::string>{"games.pgn"})) << out;
+
+    // The book's name is taken by a folder: the written file cannot replace it and is removed.
+    const std::string taken = dir.file("taken.bin");
+    ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+    const char* over_folder[] = {"-pgn", pgn.c_str(), "-bin", taken.c_str()};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(book_make(4, over_folder));
+    const std::string rename_out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(rename_out.find("saving entries ...\nbook_save(): rename(): Is a directory\n"
+                              "book not changed.\n"),
+              std::string::npos)
+        << rename_out;
+    EXPECT_EQ(files(), (std::set<std::string>{"games.pgn", "taken.bin"})) << rename_out;
+}
+
+TEST_F(AdapterBookMake, MessageWithAVeryLongNameStillEndsItsLine) {
+    // Longer than the reader keeps for a message: cut, but the next line starts on its own.
+    const std::string name = dir.file(std::string(3000, 'n'));
+    const char* argv[] = {"make-book", "-pgn", name.c_str()};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(book_make(3, argv));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string head = "inserting games ...\npgn_open(): can't open file \"" + dir.file("");
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    const std::string tail = "nnnn\nbook not changed.\n";
+    ASSERT_GT(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
 }
 
 TEST_F(AdapterBookMake, ReplacingTheOpenBookReopensIt) {
@@ -284,11 +320,16 @@ TEST_F(AdapterBookMake, ReplacingTheOpenBookReopensIt) {
 }
 
 TEST_F(AdapterBookMake, LargeTablesGrowAndCountEveryPair) {
-    // Games of pseudo-random play: tens of thousands of different positions and moves.
-    std::set<std::pair<uint64_t, int>> pairs;
+    // Games of pseudo-random play: tens of thousands of different positions and moves, counted
+    // here on the side as games and points per position and move.
+    std::map<std::pair<uint64_t, int>, std::pair<int, int>> count;
     std::string pgn;
     uint64_t seed = 12345;
+    const char* const results[] = {"1-0", "0-1", "1/2-1/2", "*"};
     for (int game = 0; game < 500; game++) {
+        const char* result = results[game % 4];
+        int white_score = game % 4 == 0 ? 2 : game % 4 == 1 ? 0 : 1;
+        pgn += std::string("[Result \"") + result + "\"]\n";
         board_t board;
         board_start(&board);
         for (int ply = 0; ply < 80; ply++) {
@@ -299,18 +340,39 @@ TEST_F(AdapterBookMake, LargeTablesGrowAndCountEveryPair) {
             const int move = list.move[(seed >> 33) % list.size];
             char san[SanSize];
             ASSERT_TRUE(move_to_san(move, &board, san, sizeof(san)));
-            pairs.insert({board.key, move});
+            auto& [games, points] = count[{board.key, move}];
+            games++;
+            points += ply % 2 == 0 ? white_score : 2 - white_score;
             pgn += std::string(san) + " ";
             move_do(&board, move);
         }
-        pgn += "*\n";
+        pgn += std::string(result) + "\n";
     }
-    ASSERT_GT(pairs.size(), 32768u);
+    ASSERT_GT(count.size(), 32768u);
     const std::string out = make(pgn);
     // Growth past a megabyte is announced: 48 bytes a record when 32768 grow to 65536.
     EXPECT_EQ(out.substr(0, out.find("filtering")),
               "inserting games ...\nallocating 1.5MB ...\n500 games.\n" +
-                  std::to_string(pairs.size()) + " entries.\n");
+                  std::to_string(count.size()) + " entries.\n");
+
+    // The counts survived every growth of the table; the file is in key order, more points
+    // first (the order of equal points is free, so both sides are compared sorted).
+    std::vector<Entry> expected;
+    for (const auto& [pair, stat] : count)
+        if (stat.first >= 3 && stat.second != 0)
+            expected.push_back({pair.first, pair.second, stat.second});
+    ASSERT_GT(expected.size(), 20u);
+    std::vector<Entry> saved = book_test::book_entries(book_test::read_file(book));
+    for (size_t i = 1; i < saved.size(); i++) {
+        const Entry &a = saved[i - 1], &b = saved[i];
+        EXPECT_TRUE(a.key < b.key || (a.key == b.key && a.weight >= b.weight)) << a << " " << b;
+    }
+    const auto order = [](const Entry& a, const Entry& b) {
+        return std::tie(a.key, b.weight, a.move) < std::tie(b.key, a.weight, b.move);
+    };
+    std::sort(expected.begin(), expected.end(), order);
+    std::sort(saved.begin(), saved.end(), order);
+    EXPECT_EQ(saved, expected);
 }
 
 TEST(AdapterBookMakeOrder, KeysCompareAsUnsignedNumbersThenPointsDescending) {

@@ -157,6 +157,8 @@ TEST_F(AdapterBook, ListingShowsSanAndShares) {
     const uint64_t start = key_after("");
     const std::string italian = "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5";
     const uint64_t castle = key_after(italian);
+    const std::string promotion = "a2a4 b7b5 a4b5 a7a6 b5a6 c8b7 a6b7 b8c6";
+    const uint64_t promote = key_after(promotion);
     const struct {
         const char* name;
         std::string moves;
@@ -182,6 +184,11 @@ TEST_F(AdapterBook, ListingShowsSanAndShares) {
          italian,
          {{castle, code("e1h1"), 2}, {castle, code("c2c3"), 1}},
          " O-O (67%)\n c3 (33%)\n\n"},
+        // The promotion piece in bits 12-14: 1 knight ... 4 queen.
+        {"promotions",
+         promotion,
+         {{promote, code("b7a8q"), 3}, {promote, code("b7b8n"), 1}},
+         " bxa8=Q (75%)\n b8=N (25%)\n\n"},
     };
     for (const auto& c : cases) {
         open_book(c.entries);
@@ -270,6 +277,17 @@ TEST_F(AdapterBook, UnusableBooksAreRefusedAndTheOpenOneKept) {
         EXPECT_TRUE(book_is_open_file(good.c_str())) << c.name;
         EXPECT_EQ(book_move(&board, false), code("e2e4")) << c.name;
     }
+
+    // A name too long even for the message: the message is cut but still ends its line.
+    const std::string huge_name(3000, 'n');
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(book_open_checked(huge_name.c_str()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string head = "book_open(): file name too long: \"nnnn";
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_TRUE(book_is_open_file(good.c_str()));
 }
 
 TEST_F(AdapterBook, BookIsLookedForInThePackageFolder) {

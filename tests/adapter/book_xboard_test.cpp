@@ -128,7 +128,7 @@ TEST_F(AdapterBookXboard, FailedBookAddLeavesTheBookAndGoesOn) {
         const char* command;
         const char* output;
     } cases[] = {
-        {"book add", "book_make(): missing file name after -pgn\nbook not changed.\n"},
+        {"book add", "book_make(): missing file name after -pgn\n"},
         {"book add bad.pgn", "inserting games ...\nbook_insert(): illegal move \"Ke3\" at line 1, "
                              "column 12\nbook not changed.\n"},
         {"book add broken.pgn", "inserting games ...\npgn_skip_blanks(): EOF in comment at line "

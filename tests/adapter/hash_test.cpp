@@ -69,4 +69,40 @@ TEST(AdapterHash, KeysOfPositionsSetFromFen) {
     }
 }
 
+// The known keys set all four castling rights or none of White's and one en-passant file: each
+// right, each file and the side to move must still find its own table entry.
+TEST(AdapterHash, EachRightFileAndTurnHasItsOwnEntry) {
+    book_test::init_model();
+    const auto key = [](const std::string& fen) {
+        board_t board;
+        EXPECT_TRUE(board_from_fen(&board, fen.c_str())) << fen;
+        EXPECT_EQ(hash_key(&board), board.key) << fen;
+        return board.key;
+    };
+    const std::string rooks = "r3k2r/8/8/8/8/8/8/R3K2R w ";
+    const uint64_t all = key(rooks + "KQkq - 0 1");
+    const struct {
+        const char* rights; // all rights but one
+        int entry;
+    } castles[] = {{"Qkq", 768}, {"Kkq", 769}, {"KQq", 770}, {"KQk", 771}};
+    for (const auto& c : castles)
+        EXPECT_EQ(all ^ key(rooks + c.rights + " - 0 1"), Random64[c.entry]) << c.rights;
+    EXPECT_EQ(all ^ key(rooks + "- - 0 1"),
+              Random64[768] ^ Random64[769] ^ Random64[770] ^ Random64[771]);
+
+    // Pawns side by side on the fifth (fourth) rank, so every file can have a capture.
+    for (int file = 0; file < 8; file++) {
+        const char f = static_cast<char>('a' + file);
+        const std::string white =
+            file % 2 ? "4k3/8/8/PpPpPpPp/8/8/8/4K3 w - " : "4k3/8/8/pPpPpPpP/8/8/8/4K3 w - ";
+        const std::string black =
+            file % 2 ? "4k3/8/8/8/pPpPpPpP/8/8/4K3 b - " : "4k3/8/8/8/PpPpPpPp/8/8/4K3 b - ";
+        EXPECT_EQ(key(white + f + "6 0 1") ^ key(white + "- 0 1"), Random64[772 + file]) << f;
+        EXPECT_EQ(key(black + f + "3 0 1") ^ key(black + "- 0 1"), Random64[772 + file]) << f;
+    }
+
+    const std::string kings = "4k3/8/8/8/8/8/8/4K3 ";
+    EXPECT_EQ(key(kings + "w - - 0 1") ^ key(kings + "b - - 0 1"), Random64[780]);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The adapter's option table and the reading of its configuration file.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -103,6 +104,13 @@ TEST_F(AdapterOptionTable, TableDefaultsAndTypedReads) {
     EXPECT_EQ(option_get_int("ResignScore"), 0);
     EXPECT_TRUE(option_set("ResignScore", "-250 cp"));
     EXPECT_EQ(option_get_int("ResignScore"), -250);
+    // Out-of-range numbers are clamped, symmetrically, so that negating stays defined.
+    EXPECT_TRUE(option_set("ResignScore", "99999999999"));
+    EXPECT_EQ(option_get_int("ResignScore"), INT_MAX);
+    EXPECT_TRUE(option_set("ResignScore", "-99999999999"));
+    EXPECT_EQ(option_get_int("ResignScore"), -INT_MAX);
+    EXPECT_TRUE(option_set("KibitzDelay", "x"));
+    EXPECT_DOUBLE_EQ(option_get_double("KibitzDelay"), 0.0);
     EXPECT_FALSE(option_set("NoSuchOption", "1"));
     // Setting a value from itself keeps it.
     EXPECT_TRUE(option_set("BookFile", option_get_string("BookFile")));
@@ -155,6 +163,23 @@ TEST_F(AdapterOptionTable, ReadsTheAdapterPartUpToTheEngineSection) {
     std::fclose(file);
     const std::vector<std::pair<std::string, std::string>> expected = {{"Hash", "64"},
                                                                        {"Book", "true"}};
+    EXPECT_EQ(EngineSettings, expected);
+}
+
+TEST_F(AdapterOptionTable, OverlongLinesAreNoSettings) {
+    // The tail of a long comment must not turn into a setting, nor a cut value into a path.
+    const std::string comment = "; " + std::string(300, 'x') + " Log = true";
+    const std::string path = "BookFile = " + std::string(300, 'p') + ".bin";
+    FILE* file = file_with(comment + "\n" + path + "\nResign = true\n[engine]\n" + comment +
+                           "\nHash = 8\n" + "Threads = " + std::string(300, '1') + "\n");
+    option_read_adapter_part(file);
+    EXPECT_FALSE(option_get_bool("Log"));
+    EXPECT_STREQ(option_get_string("BookFile"), "book.bin");
+    EXPECT_TRUE(option_get_bool("Resign"));
+    EngineSettings.clear();
+    option_read_engine_part(file, collect);
+    std::fclose(file);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"Hash", "8"}};
     EXPECT_EQ(EngineSettings, expected);
 }
 

@@ -173,4 +173,20 @@ TEST(AdapterLine, CoordinateTextReadWhileLegal) {
     EXPECT_EQ(line_length(copy), 2);
     EXPECT_EQ(copy[1], mv("e7", "e5"));
     EXPECT_TRUE(line_is_ok(copy));
+
+    // Text beyond 1023 characters is cut, and a move cut in two is dropped, not
+    // read as its first four characters (a queen with PromoteWorkAround).
+    option_set("PromoteWorkAround", "true");
+    board_t promote = board_of("1n5k/4P3/8/8/8/8/8/4K1N1 w - - 0 1");
+    std::string shuffle;
+    for (int i = 0; i < 50; ++i) shuffle += "g1f3 b8c6 f3g1 c6b8 ";
+    std::string fits = shuffle + std::string(18, ' ') + "e7e8n";
+    std::string cut = shuffle + std::string(19, ' ') + "e7e8n";
+    ASSERT_EQ(cut.size(), 1024u);
+    ASSERT_TRUE(line_from_can(line, &promote, fits.c_str(), LineSize));
+    EXPECT_EQ(line_length(line), 201);
+    EXPECT_EQ(line[200], mv("e7", "e8", PromoteKnight));
+    ASSERT_TRUE(line_from_can(line, &promote, cut.c_str(), LineSize));
+    EXPECT_EQ(line_length(line), 200);
+    option_set("PromoteWorkAround", "false");
 }

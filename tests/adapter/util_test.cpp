@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "adapter/posix.h"
@@ -81,6 +82,21 @@ TEST_F(AdapterUtilDeathTest, FatalErrorsEndWithStatusOneAndReachTheLog) {
     EXPECT_EQ(log.find("RECURSIVE"), std::string::npos);
 }
 
+TEST_F(AdapterUtilDeathTest, AFatalErrorWhileQuittingIsReportedOnce) {
+    // The engine part of quit fails in its turn: no second shutdown is tried.
+    EXPECT_EXIT(
+        {
+            quit_set_engine_quit([] { my_fatal("engine_get(): lost\n"); });
+            Init = true;
+            my_fatal("first(): broken\n");
+        },
+        ::testing::ExitedWithCode(1), "first\\(\\): broken\nengine_get\\(\\): lost");
+    EXPECT_NE(read_file(path).find("first(): broken\nKORBIDEX *** QUIT ***\n"
+                                   "engine_get(): lost\nKORBIDEX *** RECURSIVE ERROR ***\n"),
+              std::string::npos)
+        << read_file(path);
+}
+
 TEST_F(AdapterUtilDeathTest, QuitBeforeTheEngineLinkEndsWithStatusZero) {
     Init = false;
     EXPECT_EXIT(quit(), ::testing::ExitedWithCode(0), "");
@@ -132,6 +148,23 @@ TEST(AdapterUtil, FileLinesWithoutLineEnds) {
     // A line longer than the buffer comes in pieces of size - 1 characters.
     const std::vector<std::string> expected = {"first",    "second", "",    "abcdefgh",
                                                "ijklmnop", "",       "last"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(AdapterUtil, WholeFileLinesSkipTheRestOfALongLine) {
+    FILE* file = std::tmpfile();
+    // Eight characters fit; CR/LF do not count; the long line's rest is no line of its own.
+    std::fputs("12345678\r\nab\rcdefghij\nabcdefgh\r\nlast", file);
+    std::rewind(file);
+    char line[9];
+    bool too_long = true;
+    std::vector<std::pair<std::string, bool>> lines;
+    while (my_file_read_whole_line(file, line, sizeof(line), &too_long)) {
+        lines.emplace_back(line, too_long);
+    }
+    std::fclose(file);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"12345678", false}, {"abcdefg", true}, {"abcdefgh", false}, {"last", false}};
     EXPECT_EQ(lines, expected);
 }
 

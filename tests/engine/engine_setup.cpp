@@ -11,26 +11,31 @@
 static int InputWrite = -1;
 static FILE* Sink = nullptr;
 
+static FILE* Input = nullptr;
+
 void engine_test_setup() {
     static bool done = false;
-    if (done) return;
-    done = true;
-
-    engine::option_init();
-    engine::engine_tables_init();
-    // An input pipe that stays open: the search's poll finds only what a test queues.
-    int input[2];
-    if (pipe(input) != 0) std::abort();
-    engine::pipefd_a2e_0_stream = fdopen(input[0], "r");
-    setvbuf(engine::pipefd_a2e_0_stream, nullptr, _IONBF, 0);
-    InputWrite = input[1];
-    Sink = std::fopen("/dev/null", "w");
-    if (engine::pipefd_a2e_0_stream == nullptr || Sink == nullptr) std::abort();
+    if (!done) {
+        done = true;
+        engine::option_init();
+        engine::engine_tables_init();
+        // An input pipe that stays open: the search's poll finds only what a test queues.
+        int input[2];
+        if (pipe(input) != 0) std::abort();
+        Input = fdopen(input[0], "r");
+        InputWrite = input[1];
+        Sink = std::fopen("/dev/null", "w");
+        if (Input == nullptr || Sink == nullptr) std::abort();
+        setvbuf(Input, nullptr, _IONBF, 0);
+        engine::option_set("OwnBook", "false");
+        engine::option_set("Hash", "4");
+        engine::pipefd_a2e_0_stream = Input;
+        engine::pipefd_e2a_1_stream = Sink;
+        engine::init();
+    }
+    // Other tests in the same program may have pointed the streams elsewhere.
+    engine::pipefd_a2e_0_stream = Input;
     engine::pipefd_e2a_1_stream = Sink;
-
-    engine::option_set("OwnBook", "false");
-    engine::option_set("Hash", "4");
-    engine::init();
 }
 
 void engine_capture_begin() {

@@ -205,6 +205,8 @@ TEST(EngineEval, PieceMobilityFilesAndSeventhRank) {
         {"4k3/R7/8/8/8/8/8/4K3 b - - 0 1", 14 - 10 + 20 + 20, 28 - 10 + 20 + 40, "rook on 7th"},
         // The same for Black mirrors the sign.
         {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", -44, -78, "black rook on 2nd"},
+        // Queen a7: 21 squares, mob 8, and the seventh rank: 8 + 10 / 16 + 20.
+        {"4k3/Q7/8/8/8/8/8/4K3 b - - 0 1", 18, 36, "queen on 7th"},
         // Knight a1: two targets, mob -2. Bishop a1: seven squares, mob 1.
         {"4k3/8/8/8/8/8/8/N3K3 w - - 0 1", -8, -8, "cornered knight"},
         // Knight e4: seven targets empty or enemy, d2 its own pawn: mob 3.
@@ -283,6 +285,10 @@ TEST(EngineEval, PassedPawnsByFreedomAndKingDistance) {
         {"8/2KP4/8/8/8/8/8/6k1 b - - 0 1", 70, 20 + 1055, "unstoppable on the 7th"},
         // The same for Black, with the sign turned.
         {"k7/8/8/8/3p4/8/8/7K b - - 0 1", -28, -(20 + 293), "black outside the square"},
+        // A rook pawn's king beside the corner does not escort it: blocked, 120 +
+        // 20 * 4; quad(0, 200, 6th) = 120. The same on the a- and h-files.
+        {"8/7K/7P/8/8/3k4/8/8 w - - 0 1", 46, 20 + 120, "h-pawn, own king in front"},
+        {"8/K7/P7/8/8/4k3/8/8 w - - 0 1", 46, 20 + 120, "a-pawn, own king in front"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0, "no passers"},
     };
     for (const TermCase& c : cases) expect_passer_terms(c);
@@ -304,6 +310,12 @@ TEST(EngineEval, KingAttackAndShelter) {
         // fifth rank, storming (30).
         const board_t c = eval_test::board("6k1/5pp1/8/8/7p/6P1/5P2/6K1 w - - 0 1");
         EXPECT_EQ(shelter_square(&c, G1, White), 2 * 11 + 0 + 36 + 30);
+        // Enemy pawns on their sixth (h3: 60) and fourth (f5: 10) ranks; h-file empty.
+        const board_t d = eval_test::board("6k1/8/8/5p2/8/7p/5PP1/6K1 w - - 0 1");
+        EXPECT_EQ(shelter_square(&d, G1, White), 36 + 60 + 10);
+        // Pawns level with a king on g2 still shelter it: g3 (2 * 11), f2 and h2 (0).
+        const board_t e = eval_test::board("6k1/8/8/8/8/6P1/5PKP/8 w - - 0 1");
+        EXPECT_EQ(shelter_square(&e, G2, White), 22);
     }
     {
         // No king danger without an enemy queen and a second piece: no king term.
@@ -325,6 +337,17 @@ TEST(EngineEval, KingAttackAndShelter) {
         int op = 0;
         eval_king(&b, &mat, &op);
         EXPECT_EQ(op, -(60 + 108));
+    }
+    {
+        // Queen h5, knight g5 and bishop b3 reach h7 and f7 beside the black king:
+        // 4 + 1 + 1 units at weight 192 (three pieces): 6 * 192 * 20 / 256 = 90,
+        // plus the shelter of three unmoved pawns, 11.
+        const board_t b = eval_test::board("6k1/5ppp/8/6NQ/8/1B6/5PPP/6K1 w - - 0 1");
+        material_info_t mat;
+        material_get_info(&mat, &b);
+        int op = 0;
+        eval_king(&b, &mat, &op);
+        EXPECT_EQ(op, 90 + 11);
     }
     {
         // Black king e8 with no pawns on d and e (2*36+36+0 = 108) but the right to
@@ -358,21 +381,62 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         // costs the defence one square (king g8 four squares away).
         {"6k1/1KP4q/8/8/8/8/8/8 b - - 0 1", 16, 16, "c7 pawn pinned to its king"},
         {"6k1/1KP5/7q/8/8/8/8/8 b - - 0 1", 1, 1, "c7 pawn, no pin"},
+        // a7 pawn, king c8: holds with the pawn side to move, or with the queen on the b-file.
+        {"2K5/P7/8/8/8/8/8/q6k w - - 0 1", 1, 1, "a7, king c8, pawn side to move"},
+        {"2K5/P7/8/8/8/8/8/q6k b - - 0 1", 16, 16, "a7, king c8, queen side to move"},
+        // c7 pawn, king c8: the defender must be more than 5 (4 with the pawn side to move) away.
+        {"2K5/2P5/8/8/8/7k/8/q7 w - - 0 1", 1, 1, "c7, king c8, five squares, pawn side to move"},
+        {"2K5/2P5/8/8/8/7k/8/q7 b - - 0 1", 16, 16, "c7, king c8, five squares, queen to move"},
+        // c7 pawn, king e7: with the queen side to move only a queen on the d-file fails.
+        {"8/2P1K3/8/8/8/8/8/q6k b - - 0 1", 16, 16, "c7, king e7, queen free"},
+        {"8/2P1K3/8/8/8/8/8/3q3k b - - 0 1", 1, 1, "c7, king e7, queen on the d-file"},
         {"7K/8/8/4R3/8/1pk5/8/8 b - - 0 1", 1, 1, "pawn and king hold the rook"},
         // The rook's king three squares from the queening square: a tempo decides.
         {"8/8/8/4R3/8/1pk5/8/4K3 b - - 0 1", 1, 1, "pawn side to move holds"},
         {"8/8/8/4R3/8/1pk5/8/4K3 w - - 0 1", 16, 8, "rook side to move wins"},
+        {"8/K7/P7/8/8/8/8/4r2k w - - 0 1", 8, 16, "a-pawn with its king in front loses"},
         {"1k6/8/8/P7/P7/8/8/2B1K3 w - - 0 1", 0, 2, "rook pawns, wrong bishop"},
         {"k7/8/8/P7/P7/8/8/2B1K2n w - - 0 1", 1, 0, "king in front: the later rule wins"},
         {"4k3/8/8/4P3/8/8/8/3NK2n w - - 0 1", 1, 0, "knight pawn with the king in front"},
         {"4k3/4P3/8/8/8/8/8/3NK2n w - - 0 1", 4, 0, "knight pawn already on the 7th"},
         {"4b2k/8/8/2P5/8/8/8/4K3 w - - 0 1", 1, 0, "bishop guards the pawn's path"},
         {"4b3/3k4/8/2P5/8/8/8/4K3 w - - 0 1", 8, 0, "own king blocks the bishop"},
+        // Both bishop colours; only the bishop on the king's colour drives it away.
+        {"8/2k5/8/2P5/8/8/8/2B1K2n w - - 0 1", 4, 0, "king in front, bishop of its colour"},
+        {"8/2k5/8/2P5/8/8/8/3BK2n w - - 0 1", 1, 0, "king in front, other bishop"},
+        {"1k6/8/8/P7/P7/8/8/3BK3 w - - 0 1", 16, 2, "rook pawns, right bishop"},
+        {"6k1/8/8/7P/7P/8/8/3BK3 w - - 0 1", 0, 2, "h-pawns, wrong bishop"},
+        // a7 pawn, king b7: the defender four squares away holds only on the pawn's move.
+        {"8/PK6/8/8/4k3/8/8/6q1 w - - 0 1", 1, 1, "a7, king b7, pawn side to move"},
+        {"8/PK6/8/8/4k3/8/8/6q1 b - - 0 1", 16, 16, "a7, king b7, queen side to move"},
+        {"q1K5/P7/8/8/8/8/8/7k w - - 0 1", 16, 16, "a7, king c8, queen in the corner"},
+        {"K1q5/2P5/8/8/8/8/8/7k w - - 0 1", 16, 16, "c7, king a8, queen on c8"},
+        // c7 pawn, king d7: pinned along the 7th it needs the defender one square nearer.
+        {"8/q1PK4/8/8/8/7k/8/8 b - - 0 1", 16, 16, "c7, king d7, pinned"},
+        {"8/2PK4/8/8/8/7k/8/q7 b - - 0 1", 1, 1, "c7, king d7, not pinned"},
+        // King two files from its pawn: with the rook to move it must stand between them.
+        {"8/8/1K1P4/8/8/8/7k/2r5 b - - 0 1", 1, 1, "rook between king and pawn"},
+        {"8/8/1K1P4/8/8/8/7k/4r3 b - - 0 1", 8, 16, "rook elsewhere, rook to move"},
+        {"8/8/1K1P4/8/8/8/7k/4r3 w - - 0 1", 1, 1, "rook elsewhere, pawn to move"},
+        {"8/8/3P4/8/3K4/8/8/r6k w - - 0 1", 8, 16, "king two ranks behind its pawn"},
+        {"3K4/3P4/5k2/8/8/8/8/r7 b - - 0 1", 8, 16, "king on the queening square"},
+        {"7r/8/1K1P4/6k1/8/8/8/8 w - - 0 1", 8, 16, "rook on the last rank"},
+        {"8/8/4b3/3k4/8/2P5/8/K7 w - - 0 1", 1, 0, "one diagonal blocked, the other free"},
         {"4k3/8/8/8/8/2n5/2P5/4K3 w - - 0 1", 1, 0, "knight on the pawn's path"},
         {"2k4r/8/8/2P5/8/8/8/R3K3 w - - 0 1", 1, 1, "defender on the queening square"},
         {"r1k5/8/8/2P5/8/8/8/4K2R w - - 0 1", 16, 2, "defending rook on the short side"},
+        {"8/3k4/8/3P4/8/8/8/R3K2r w - - 0 1", 1, 1, "defending king in front of the pawn"},
+        {"R7/P5k1/8/8/8/8/r7/4K3 w - - 0 1", 1, 1, "rook behind the a7 pawn, king away"},
+        {"R7/P5k1/1K6/8/8/8/r7/8 w - - 0 1", 16, 2, "rook behind the a7 pawn, king near"},
+        {"7k/8/1n6/P7/8/8/8/4K3 w - - 0 1", 8, 0, "knight reaches only the rook pawn's corner"},
         {"k7/P7/8/8/8/8/8/4K1N1 w - - 0 1", 1, 1, "knight and rook pawn"},
+        {"8/P7/8/8/8/8/8/k3K1N1 w - - 0 1", 16, 2, "knight and rook pawn, defender far"},
         {"4k3/3b4/8/2P5/8/8/8/2B1K3 w - - 0 1", 1, 0, "opposite bishops, path guarded"},
+        {"4k3/3b4/8/2P5/8/8/8/3BK3 w - - 0 1", 4, 0, "same-coloured bishops"},
+        // Rook behind the pawn on a7 against a rook on its file: the white king must
+        // be farther off when the rook stands higher than the third rank.
+        {"R7/P5k1/2K5/8/8/r7/8/8 w - - 0 1", 1, 1, "rook on the 3rd, king two away"},
+        {"R7/P5k1/2K5/8/r7/8/8/8 w - - 0 1", 16, 2, "rook on the 4th, king two away"},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.fen);
@@ -386,6 +450,13 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         EXPECT_EQ(std::min<int>(scale[White], mat.scale[White]), c.white);
         EXPECT_EQ(std::min<int>(scale[Black], mat.scale[Black]), c.black);
     }
+}
+
+TEST(EngineEval, DrawRulesNeverRaiseTheMaterialScale) {
+    // The bishop blockade gives both sides 1, but a lone bishop cannot win at all:
+    // the side ahead keeps its material scale 0 and the score is a draw.
+    EXPECT_EQ(eval_fen("4b2k/8/8/2P5/8/8/8/4K3 w - - 0 1"), 0);
+    EXPECT_EQ(eval_fen("4k3/8/8/8/2p5/8/8/4B2K b - - 0 1"), 0);
 }
 
 TEST(EngineEval, OppositeBishopsHalveTwoExtraPawnsButNotThree) {

@@ -18,11 +18,14 @@ class EngineOptionTest : public ::testing::Test {
         engine::option_init(); // also restores the defaults between tests
         out_ = std::tmpfile();
         ASSERT_NE(out_, nullptr);
+        saved_out_ = engine::pipefd_e2a_1_stream;
         engine::pipefd_e2a_1_stream = out_;
     }
+    // Leaves the engine as other tests in the same process expect it.
     void TearDown() override {
-        engine::pipefd_e2a_1_stream = nullptr;
-        std::fclose(out_);
+        engine::pipefd_e2a_1_stream = saved_out_;
+        if (out_ != nullptr) std::fclose(out_);
+        engine::option_init();
     }
     std::vector<std::string> sent() {
         std::fflush(out_);
@@ -41,6 +44,7 @@ class EngineOptionTest : public ::testing::Test {
         return lines;
     }
     FILE* out_ = nullptr;
+    FILE* saved_out_ = nullptr;
 };
 
 } // namespace

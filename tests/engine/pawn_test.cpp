@@ -1,8 +1,15 @@
 // Pawn-structure records, the pawn bit tables and the rank interpolation.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/list.h"
+#include "engine/move_gen.h"
 #include "eval_setup.h"
 
 using namespace engine;
@@ -95,6 +102,9 @@ const PawnCase PawnCases[] = {
     {"4k3/8/8/1p6/3P4/8/2P5/4K3 w - - 0 1", "second-rank backward", 4, 10, 1, 0, 0x08, 0, 0, 0},
     // All pawns on one file, but an enemy pawn beside them ahead of the rear one.
     {"4k3/8/8/8/1p6/8/P7/4K3 w - - 0 1", "single file guarded", 0, 0, 1, 0, 0, 0, 0, 0},
+    // The enemy pawn b3 stands ahead of the rear pawn a2 only: still guarded.
+    {"4k3/8/8/8/P7/1p6/P7/4K3 w - - 0 1", "single file guarded behind", -20, -40, 1, 0, 0x01, 0, 0,
+     0},
 };
 
 } // namespace
@@ -150,4 +160,133 @@ TEST(EnginePawn, CachedRecordsSurviveOtherStructures) {
         pawn_get_info(&again, &b);
         EXPECT_EQ(std::memcmp(&again, &first[i++], sizeof again), 0);
     }
+}
+
+namespace {
+
+// Pawn of `colour` on `file` and on `rank` (1..8) counted from the side of `me`.
+bool pawn_on(const board_t& b, int colour, int me, int file, int rank) {
+    if (file < FileA || file > FileH || rank < 1 || rank > 8) return false;
+    const int row = (Rank1 + rank - 1) ^ RankMask[me];
+    return b.square[square_make(file, row)] == PawnMake[colour];
+}
+
+// Pawns of `colour` on `file` between ranks lo and hi of me's side.
+int pawns_on(const board_t& b, int colour, int me, int file, int lo, int hi) {
+    int n = 0;
+    for (int rank = lo; rank <= hi; rank++) n += pawn_on(b, colour, me, file, rank) ? 1 : 0;
+    return n;
+}
+
+int beside(const board_t& b, int colour, int me, int file, int lo, int hi) {
+    return pawns_on(b, colour, me, file - 1, lo, hi) + pawns_on(b, colour, me, file + 1, lo, hi);
+}
+
+// The record worked out square by square from what each feature means.
+pawn_info_t pawn_record_from_squares(const board_t& b) {
+    pawn_info_t info{};
+    int op[ColourNb] = {0, 0}, eg[ColourNb] = {0, 0};
+    for (int me = White; me <= Black; me++) {
+        const int opp = colour_opp(me);
+        int files = 0, only_file = 0;
+        for (int file = FileA; file <= FileH; file++) {
+            if (pawns_on(b, me, me, file, 1, 8) == 0) continue;
+            files++;
+            only_file = file;
+            for (int r = 2; r <= 7; r++) {
+                if (!pawn_on(b, me, me, file, r)) continue;
+                if (r == 2) info.flags[me] = PawnFlagSecondRank;
+                const bool doubled = pawns_on(b, me, me, file, 1, r - 1) > 0;
+                const bool isolated = beside(b, me, me, file, 1, 8) == 0;
+                const auto ahead_clear = [&](int steps) {
+                    return pawns_on(b, me, me, file, r + 1, r + steps) == 0 &&
+                           pawns_on(b, opp, me, file, r + 1, r + steps) == 0 &&
+                           beside(b, opp, me, file, r + 1, r + steps + 1) == 0;
+                };
+                bool backward = false;
+                if (!isolated && beside(b, me, me, file, 1, r) == 0) {
+                    if (beside(b, me, me, file, r + 1, r + 1) > 0)
+                        backward = !ahead_clear(1);
+                    else if (r == 2 && beside(b, me, me, file, r + 2, r + 2) > 0)
+                        backward = !ahead_clear(2);
+                    else
+                        backward = true;
+                }
+                const bool open = pawns_on(b, me, me, file, r + 1, 8) == 0 &&
+                                  pawns_on(b, opp, me, file, r + 1, 8) == 0;
+                const bool passed = open && beside(b, opp, me, file, r + 1, 8) == 0;
+                const bool candidate =
+                    open && !passed &&
+                    beside(b, me, me, file, 1, r) - beside(b, opp, me, file, r + 1, 8) >= 0 &&
+                    beside(b, me, me, file, r - 1, r - 1) -
+                            beside(b, opp, me, file, r + 1, r + 1) >=
+                        0;
+                if (passed) info.passed_bits[me] |= 1 << (file - FileA);
+                const int row = Rank1 + r - 1;
+                op[me] += (doubled ? -10 : 0) + (isolated ? (open ? -20 : -10) : 0) +
+                          (backward ? (open ? -16 : -8) : 0) + (candidate ? quad(5, 55, row) : 0);
+                eg[me] += (doubled ? -20 : 0) + (isolated ? -20 : 0) + (backward ? -10 : 0) +
+                          (candidate ? quad(10, 110, row) : 0);
+            }
+        }
+        if (files == 1) {
+            int rear = 8, front = 1;
+            for (int r = 1; r <= 8; r++) {
+                if (!pawn_on(b, me, me, only_file, r)) continue;
+                rear = std::min(rear, r);
+                front = std::max(front, r);
+            }
+            if (beside(b, opp, me, only_file, rear + 1, 8) == 0)
+                info.single_file[me] = static_cast<uint8_t>(((Rank1 + front - 1) << 4) | only_file);
+        }
+    }
+    info.opening = static_cast<int16_t>(op[White] - op[Black]);
+    info.endgame = static_cast<int16_t>(eg[White] - eg[Black]);
+    return info;
+}
+
+} // namespace
+
+TEST(EnginePawn, RecordsAgreeWithTheFeaturesFoundSquareBySquare) {
+    // Pawn structures from seeded random play out of the perft positions.
+    std::vector<std::string> starts;
+    std::ifstream epd(ZZ_TEST_DATA_DIR "/perft.epd");
+    for (std::string line; std::getline(epd, line);)
+        if (!line.empty()) starts.push_back(line.substr(0, line.find(" ;")));
+    ASSERT_FALSE(starts.empty());
+
+    uint32_t seed = 77;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>(seed >> 16);
+    };
+    int checked = 0, with_features = 0;
+    for (int game = 0; game < 60; game++) {
+        board_t b = eval_test::board(starts[game % starts.size()]);
+        for (int ply = 0; ply < 120; ply++) {
+            char fen[256];
+            ASSERT_TRUE(board_to_fen(&b, fen, sizeof fen));
+            SCOPED_TRACE(fen);
+            pawn_info_t info;
+            pawn_get_info(&info, &b);
+            const pawn_info_t want = pawn_record_from_squares(b);
+            ASSERT_EQ(info.opening, want.opening);
+            ASSERT_EQ(info.endgame, want.endgame);
+            for (int colour = White; colour <= Black; colour++) {
+                ASSERT_EQ(info.flags[colour], want.flags[colour]) << colour;
+                ASSERT_EQ(info.passed_bits[colour], want.passed_bits[colour]) << colour;
+                ASSERT_EQ(info.single_file[colour], want.single_file[colour]) << colour;
+            }
+            checked++;
+            if (want.passed_bits[White] != 0 && want.passed_bits[Black] != 0) with_features++;
+
+            list_t list;
+            gen_legal_moves(&list, &b);
+            if (list.size == 0) break;
+            undo_t undo;
+            move_do(&b, list.move[next() % list.size], &undo);
+        }
+    }
+    EXPECT_GT(checked, 3000);
+    EXPECT_GT(with_features, 300) << "too few positions with passers on both sides";
 }

@@ -23,6 +23,16 @@ struct LimitCase {
     bool infinite;
 };
 
+// Points the engine's streams elsewhere for one test and puts them back.
+struct StreamSwap {
+    FILE* in = engine::pipefd_a2e_0_stream;
+    FILE* out = engine::pipefd_e2a_1_stream;
+    ~StreamSwap() {
+        engine::pipefd_a2e_0_stream = in;
+        engine::pipefd_e2a_1_stream = out;
+    }
+};
+
 engine::go_limits_t limits_of(const char* args, bool black, bool ponder) {
     engine::go_t go;
     engine::parse_go(args, &go);
@@ -146,13 +156,14 @@ TEST(EngineProtocolGo, HugeNumbersDoNotOverflow) {
 TEST(EngineProtocolSend, LinesEndInOneNewlineAndLongOnesAreCut) {
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
+    StreamSwap swap;
     engine::pipefd_e2a_1_stream = out;
     engine::send("readyok");
     engine::send("bestmove %s ponder %s", "e2e4", "e7e5");
     const std::string long_text(10000, 'y');
     engine::send("info string %s", long_text.c_str());
     engine::send("uciok");
-    engine::pipefd_e2a_1_stream = nullptr;
+    engine::pipefd_e2a_1_stream = swap.out;
 
     std::rewind(out);
     std::string all;
@@ -173,6 +184,7 @@ TEST(EngineProtocolEvent, RunsWaitingCommandsThenReturns) {
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     engine::option_init();
+    StreamSwap swap;
     engine::pipefd_a2e_0_stream = in;
     engine::pipefd_e2a_1_stream = out;
 
@@ -185,8 +197,8 @@ TEST(EngineProtocolEvent, RunsWaitingCommandsThenReturns) {
     engine::event();
     EXPECT_FALSE(engine::input_available());
 
-    engine::pipefd_a2e_0_stream = nullptr;
-    engine::pipefd_e2a_1_stream = nullptr;
+    engine::pipefd_a2e_0_stream = swap.in;
+    engine::pipefd_e2a_1_stream = swap.out;
     std::fclose(in);
     close(fds[1]);
     std::rewind(out);

@@ -20,6 +20,7 @@
 #include "engine/option.h"
 #include "engine/search.h"
 #include "engine/search_full.h"
+#include "engine/sort.h"
 #include "engine/trans.h"
 #include "engine/value.h"
 #include "engine_setup.h"
@@ -396,6 +397,227 @@ TEST_F(EngineSearch, NullMoveAndVerificationApplyOnlyWhereTheyMay) {
               nodes_with("Verification Search", "Endgame", pieces, 7));
     EXPECT_NE(nodes_with("Verification Search", "Always", pieces, 7),
               nodes_with("Verification Search", "Endgame", pieces, 7));
+}
+
+// The periodic check, state by state: whether it leaves the search at once
+// (the exit is the abort exception) and whether a stop is wanted afterwards.
+TEST(EngineSearchCheck, EndsTheSearchOnlyWhenItMay) {
+    engine_test_setup();
+    constexpr double Far = 1e9;
+    constexpr double None = -1.0; // no time limit
+    struct Case {
+        const char* what;
+        bool can_stop, stop, infinite;
+        double soft, hard;
+        int move_index;
+        bool drop, drop_last;
+        int root_depth, depth_limit; // depth_limit 0: not limited
+        bool ends, wanted;
+    };
+    const Case cases[] = {
+        {"nothing to stop for", true, false, false, None, None, 0, false, false, 3, 0, false,
+         false},
+        {"stop", true, true, false, None, None, 0, false, false, 3, 0, true, false},
+        {"stop in the first iteration", false, true, false, None, None, 0, false, false, 1, 0,
+         false, false},
+        {"stop while infinite", true, true, true, None, None, 0, false, false, 3, 0, true, false},
+        {"hard limit", true, false, false, Far, 0.0, 3, true, true, 3, 0, true, true},
+        {"hard limit while infinite", true, false, true, Far, 0.0, 3, true, true, 3, 0, false,
+         true},
+        {"hard limit in the first iteration", false, false, false, Far, 0.0, 3, true, true, 1, 0,
+         false, true},
+        {"soft limit on the first root move", true, false, false, 0.0, Far, 0, false, false, 3, 0,
+         true, true},
+        {"soft limit on a later root move", true, false, false, 0.0, Far, 1, false, false, 3, 0,
+         false, false},
+        {"soft limit after a score drop", true, false, false, 0.0, Far, 0, true, false, 3, 0, false,
+         false},
+        {"soft limit after a drop in the last iteration", true, false, false, 0.0, Far, 0, false,
+         true, 3, 0, false, false},
+        {"depth beyond its limit", true, false, false, None, None, 0, false, false, 5, 4, true,
+         true},
+        {"depth at its limit", true, false, false, None, None, 0, false, false, 4, 4, false, false},
+    };
+    for (const Case& c : cases) {
+        search_clear();
+        SearchInfo.can_stop = c.can_stop;
+        SearchInfo.stop = c.stop;
+        SearchInput.infinite = c.infinite;
+        SearchInput.time_is_limited = c.soft >= 0.0;
+        SearchInput.time_soft_limit = c.soft;
+        SearchInput.time_hard_limit = c.hard;
+        SearchInput.depth_is_limited = c.depth_limit > 0;
+        SearchInput.depth_limit = c.depth_limit;
+        SearchRoot.move_index = c.move_index;
+        SearchRoot.score_drop = c.drop;
+        SearchRoot.score_drop_last = c.drop_last;
+        SearchRoot.depth = c.root_depth;
+        my_timer_reset(&SearchCurrent.timer);
+        my_timer_start(&SearchCurrent.timer);
+        bool ended = false;
+        try {
+            search_check();
+        } catch (const search_abort_t&) {
+            ended = true;
+        }
+        EXPECT_EQ(ended, c.ends) << c.what;
+        EXPECT_EQ(SearchRoot.stop_wanted, c.wanted) << c.what;
+    }
+
+    // "ponderhit" clears infinite: the stop wanted under pondering now ends the search.
+    search_clear();
+    SearchInfo.can_stop = true;
+    SearchInput.infinite = true;
+    SearchInput.time_is_limited = true;
+    SearchInput.time_soft_limit = Far;
+    SearchInput.time_hard_limit = 0.0;
+    my_timer_reset(&SearchCurrent.timer);
+    my_timer_start(&SearchCurrent.timer);
+    EXPECT_NO_THROW(search_check());
+    SearchInput.infinite = false;
+    EXPECT_THROW(search_check(), search_abort_t);
+}
+
+TEST_F(EngineSearch, StopDuringTheFirstIterationWaitsForItsEnd) {
+    // "stop" already read and a check at every node: the first iteration still ends
+    // whole, and the search ends right after it.
+    search_clear();
+    board_from_fen(&SearchInput.board,
+                   "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8");
+    SearchInfo.stop = true;
+    SearchInfo.check_interval = 1;
+    SearchInfo.check_countdown = 1;
+    engine_capture_begin();
+    search();
+    const std::string out = engine_capture_end();
+    EXPECT_EQ(SearchBest.depth, 1);
+    list_t legal[1];
+    gen_legal_moves(legal, &SearchInput.board);
+    EXPECT_TRUE(list_contain(legal, SearchBest.move));
+    EXPECT_NE(out.find("info depth 1 seldepth "), std::string::npos) << out;
+    EXPECT_EQ(out.find("info depth 2"), std::string::npos) << out;
+}
+
+TEST_F(EngineSearch, BestLineTextsAndTheScoreDropRule) {
+    struct Case {
+        int depth, value, bound;
+        const char* line; // "" for no line
+        bool drop;        // score_drop afterwards (it was set before)
+        bool cleared;     // easy and stop_wanted cleared
+    };
+    // The previous iteration ended at 100; a drop is a value of 50 or less.
+    const Case cases[] = {
+        {2, 51, 3, "info depth 2 seldepth 7 score cp 51 time %d nodes 1234 pv e2e4 e7e5", false,
+         false},
+        {2, 50, 3, "info depth 2 seldepth 7 score cp 50 time %d nodes 1234 pv e2e4 e7e5", true,
+         true},
+        {1, -500, 3, "info depth 1 seldepth 7 score cp -500 time %d nodes 1234 pv e2e4 e7e5", true,
+         false},
+        {3, 150, 1,
+         "info depth 3 seldepth 7 score cp 150 upperbound time %d nodes 1234 pv e2e4 e7e5", false,
+         false},
+        {3, 29999, 2,
+         "info depth 3 seldepth 7 score mate 1 lowerbound time %d nodes 1234 pv e2e4 e7e5", false,
+         false},
+        {4, 29995, 3, "info depth 4 seldepth 7 score mate 3 time %d nodes 1234 pv e2e4 e7e5", false,
+         false},
+        {4, -29998, 3, "info depth 4 seldepth 7 score mate -1 time %d nodes 1234 pv e2e4 e7e5",
+         true, true},
+        {2, 0, 0, "", true, true},
+    };
+    board_t board;
+    board_from_fen(&board, StartFen);
+    const int e4 = move_from_string("e2e4", &board);
+    undo_t undo[1];
+    move_do(&board, e4, undo);
+    const int e5 = move_from_string("e7e5", &board);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        search_clear();
+        my_timer_reset(&SearchCurrent.timer);
+        my_timer_start(&SearchCurrent.timer);
+        SearchCurrent.max_ply = 7;
+        SearchCurrent.node_count = 1234;
+        SearchRoot.last_value = 100;
+        SearchRoot.score_drop = true;
+        SearchRoot.easy = true;
+        SearchRoot.stop_wanted = true;
+        SearchBest.move = e4;
+        SearchBest.depth = c.depth;
+        SearchBest.value = c.value;
+        SearchBest.bound = c.bound;
+        SearchBest.pv[0] = static_cast<uint16_t>(e4);
+        SearchBest.pv[1] = static_cast<uint16_t>(e5);
+        SearchBest.pv[2] = MoveNone;
+        engine_capture_begin();
+        search_update_best();
+        const std::string out = engine_capture_end();
+        if (c.line[0] == '\0') {
+            EXPECT_EQ(out, "");
+        } else {
+            ASSERT_EQ(lines(out).size(), 1u) << out;
+            EXPECT_TRUE(matches(lines(out)[0], c.line)) << out;
+        }
+        EXPECT_EQ(SearchRoot.score_drop, c.drop);
+        EXPECT_EQ(SearchRoot.easy, !c.cleared);
+        EXPECT_EQ(SearchRoot.stop_wanted, !c.cleared);
+    }
+}
+
+// One full-search node of the position with the given options, at height 1.
+static int node_value(const char* fen, int alpha, int beta, int depth, uint16_t pv[]) {
+    board_t board;
+    board_from_fen(&board, fen);
+    list_t list[1];
+    gen_legal_moves(list, &board);
+    search_clear();
+    trans_clear(&Trans);
+    sort_init();
+    search_full_init(list, &board);
+    return full_search(&board, alpha, beta, depth, 1, pv, NodeCut);
+}
+
+TEST_F(EngineSearch, NullMoveMateIsCappedUnlessVerified) {
+    // White (king and rook) mates with Ra8 even after passing, so the null move
+    // fails high with a mate score; only the mate reaches the window. Unverified,
+    // that score is not trusted as a mate.
+    const char* fen = "7k/8/6K1/8/8/8/8/R7 w - - 0 1";
+    struct Case {
+        const char* null_move;
+        const char* verification;
+        int depth;
+        int value;
+    };
+    const Case cases[] = {
+        {"Always", "Endgame", 5, 29744}, // verification only from depth 6 (reduction 5)
+        {"Always", "Endgame", 6, 29998}, // one piece besides the king: verified, mate in 1
+        {"Always", "Never", 6, 29744},
+        {"Always", "Always", 6, 29998},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.null_move) + " / " + c.verification + " depth " +
+                     std::to_string(c.depth));
+        option_set("NullMove Pruning", c.null_move);
+        option_set("Verification Search", c.verification);
+        uint16_t pv[PvSize];
+        EXPECT_EQ(node_value(fen, 29000, 29001, c.depth, pv), c.value);
+        if (c.value == 29744) {
+            EXPECT_EQ(pv[0], MoveNone);
+        } else {
+            char text[8];
+            move_to_string(pv[0], text, sizeof text);
+            EXPECT_STREQ(text, "a1a8");
+        }
+    }
+    option_set("Verification Search", "Endgame");
+
+    // Without the null move the node fails high on a mate of its own (the first found).
+    option_set("NullMove Pruning", "Never");
+    uint16_t pv[PvSize];
+    const int value = node_value(fen, 29000, 29001, 5, pv);
+    option_set("NullMove Pruning", "Fail High");
+    EXPECT_GT(value, 29744);
+    EXPECT_NE(pv[0], MoveNone);
 }
 
 } // namespace
