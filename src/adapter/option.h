@@ -17,6 +17,9 @@ double option_get_double(const char* name);
 // "true", "yes" (any case) or "1".
 bool option_get_bool(const char* name);
 
+// Opens the configuration file for reading; null (errno set) when it cannot be
+// opened or is a folder (which opens, but cannot be read).
+FILE* option_file_open(const char* path);
 // Splits one configuration line into a name and a value (comments cut, blanks
 // trimmed); false when the line holds no setting. Longer texts are cut to size.
 bool option_parse_line(const char* line, char name[], int name_size, char value[], int value_size);
