@@ -669,4 +669,23 @@ TEST_F(EngineSearch, ProgressLinesFollowTheElapsedTime) {
     EXPECT_EQ(SearchInfo.last_info_time, 2.5);
 }
 
+TEST_F(EngineSearch, OnlyRootMoveOutOfCheckIsExtended) {
+    // Kh2 is White's one way out of the rook's check. Extended, Black's reply is
+    // searched in full at depth 1; unextended, the quiescence search would find
+    // Black no capture and no safe check, and the line would end after Kh2.
+    board_t board;
+    board_from_fen(&board, "k7/8/8/8/8/8/6P1/r6K w - - 0 1");
+    list_t list[1];
+    gen_legal_moves(list, &board);
+    ASSERT_EQ(list->size, 1);
+    search_clear();
+    sort_init();
+    search_full_init(list, &board);
+    engine_capture_begin();
+    search_full_root(list, &board, 1, true);
+    engine_capture_end();
+    EXPECT_EQ(str(SearchBest.move), "h1h2");
+    EXPECT_NE(SearchBest.pv[1], MoveNone);
+}
+
 } // namespace
