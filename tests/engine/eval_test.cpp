@@ -350,6 +350,28 @@ TEST(EngineEval, KingAttackAndShelter) {
         EXPECT_EQ(op, 90 + 11);
     }
     {
+        // White king e1 bare of pawns (2*36+36+36 = 144); the long castling square b1
+        // behind a2-b2-c2 (11), the short one g1 behind f2-g2 only (36 for the
+        // h-file). Black's knights and queen reach nothing beside the king.
+        const struct {
+            const char* fen;
+            int opening;
+        } castles[] = {
+            {"qn2k1n1/8/8/8/8/8/PPP5/R3K3 w Q - 0 1", -(144 + 11) / 2},
+            {"qn2k1n1/8/8/8/8/8/PPP5/R3K3 w - - 0 1", -144},
+            {"qn2k1n1/8/8/8/8/8/5PP1/4K2R w K - 0 1", -(108 + 36) / 2},
+        };
+        for (const auto& c : castles) {
+            SCOPED_TRACE(c.fen);
+            const board_t b = eval_test::board(c.fen);
+            material_info_t mat;
+            material_get_info(&mat, &b);
+            int op = 0;
+            eval_king(&b, &mat, &op);
+            EXPECT_EQ(op, c.opening);
+        }
+    }
+    {
         // Black king e8 with no pawns on d and e (2*36+36+0 = 108) but the right to
         // castle behind f7-g7-h7 (11): the average counts, 59. White has no danger
         // (no black queen), and the queen on d1 alone reaches d7 (count 1, weight 0).
@@ -449,6 +471,48 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         eval_draw(&b, &mat, &pawn, scale);
         EXPECT_EQ(std::min<int>(scale[White], mat.scale[White]), c.white);
         EXPECT_EQ(std::min<int>(scale[Black], mat.scale[Black]), c.black);
+    }
+}
+
+TEST(EngineEval, PhaseSelectsOpeningOrEndgameTerms) {
+    // With every piece on the board only the opening sums count, with kings and
+    // pawns only the endgame sums.
+    const struct {
+        const char* fen;
+        int phase;
+        bool endgame;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 0, false},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", 0, false},
+        {"8/5k2/8/3p4/8/2P1P3/5K2/8 w - - 0 1", 256, true},
+        {"8/8/2k5/1pP5/1P6/8/5K2/8 b - - 0 1", 256, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const board_t b = eval_test::board(c.fen);
+        material_info_t mat;
+        pawn_info_t pawn;
+        material_get_info(&mat, &b);
+        pawn_get_info(&pawn, &b);
+        ASSERT_EQ(mat.phase, c.phase);
+        ASSERT_EQ(mat.scale[White], 16);
+        ASSERT_EQ(mat.scale[Black], 16);
+        int op = 0, eg = 0, sum = 0;
+        if (c.endgame) {
+            sum = b.endgame + mat.endgame + pawn.endgame;
+        } else {
+            sum = b.opening + mat.opening + pawn.opening;
+            eval_king(&b, &mat, &op);
+            sum += op;
+        }
+        eval_piece(&b, &mat, &pawn, &op, &eg);
+        sum += c.endgame ? eg : op;
+        eval_passer(&b, &pawn, &op, &eg);
+        sum += c.endgame ? eg : op;
+        eval_pattern(&b, &op, &eg);
+        sum += c.endgame ? eg : op;
+        EXPECT_NE(sum, 0);
+        EXPECT_EQ(eval(&b), b.turn == White ? sum : -sum);
     }
 }
 
