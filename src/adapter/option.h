@@ -29,7 +29,8 @@ bool option_parse_int(const char* value, int* number);
 // The exact section line "[engine]" in any letter case.
 bool option_is_engine_section(const char* line);
 // Reads the adapter part up to the "[engine]" line, setting each known option;
-// fatal when the file has no such line.
+// fatal when the file has no such line. In both parts a line too long for the
+// 256-byte line buffer is no setting.
 void option_read_adapter_part(FILE* file);
 // Reads the engine part: each setting goes to send; fatal on another section line.
 void option_read_engine_part(FILE* file, void (*send)(const char* name, const char* value));
