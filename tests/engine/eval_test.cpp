@@ -205,6 +205,11 @@ TEST(EngineEval, PieceMobilityFilesAndSeventhRank) {
         {"4k3/R7/8/8/8/8/8/4K3 b - - 0 1", 14 - 10 + 20 + 20, 28 - 10 + 20 + 40, "rook on 7th"},
         // The same for Black mirrors the sign.
         {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", -44, -78, "black rook on 2nd"},
+        // Rook a7 (h7 an enemy pawn: 14 squares) with the king off the last rank but
+        // a pawn still at home: the seventh rank counts.
+        {"8/R6p/6k1/8/8/8/8/4K3 w - - 0 1", 14 - 10 + 20 + 20, 28 - 10 + 20 + 40, "pawn at home"},
+        // Rook d1 on a half-open file (enemy pawn d7): 12 squares, mob 5, only +10.
+        {"3k4/3p4/8/8/8/8/8/K2R4 w - - 0 1", 0 + 10, 10 + 10, "half-open file"},
         // Queen a7: 21 squares, mob 8, and the seventh rank: 8 + 10 / 16 + 20.
         {"4k3/Q7/8/8/8/8/8/4K3 b - - 0 1", 18, 36, "queen on 7th"},
         // Knight a1: two targets, mob -2. Bishop a1: seven squares, mob 1.
@@ -231,6 +236,8 @@ TEST(EngineEval, TrappedAndBlockedPiecePatterns) {
         {"4k1B1/5p2/8/8/8/8/8/4K3 w - - 0 1", -100, -100, "white bishop g8 behind f7"},
         {"4k3/8/8/8/8/1P6/b7/4K3 w - - 0 1", 100, 100, "black bishop a2 behind b3"},
         {"4k3/8/8/8/8/6P1/7b/4K3 w - - 0 1", 100, 100, "black bishop h2 behind g3"},
+        {"4k3/8/8/8/8/8/2P5/1b2K3 w - - 0 1", 100, 100, "black bishop b1 behind c2"},
+        {"4k3/8/8/8/8/8/5P2/4K1b1 w - - 0 1", 100, 100, "black bishop g1 behind f2"},
         {"4k3/8/7B/6p1/8/8/8/4K3 w - - 0 1", -50, -50, "white bishop h6 behind g5"},
         {"4k3/8/8/8/1P6/b7/8/4K3 w - - 0 1", 50, 50, "black bishop a3 behind b4"},
         {"4k3/8/8/8/8/3N4/3P4/2B1K3 w - - 0 1", -50, 0, "c1 bishop behind a blocked d2"},
@@ -421,6 +428,7 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         {"k7/8/8/P7/P7/8/8/2B1K2n w - - 0 1", 1, 0, "king in front: the later rule wins"},
         {"4k3/8/8/4P3/8/8/8/3NK2n w - - 0 1", 1, 0, "knight pawn with the king in front"},
         {"4k3/4P3/8/8/8/8/8/3NK2n w - - 0 1", 4, 0, "knight pawn already on the 7th"},
+        {"3k4/8/8/4P3/8/8/8/3NK2n w - - 0 1", 4, 0, "knight pawn, king beside its file"},
         {"4b2k/8/8/2P5/8/8/8/4K3 w - - 0 1", 1, 0, "bishop guards the pawn's path"},
         {"4b3/3k4/8/2P5/8/8/8/4K3 w - - 0 1", 8, 0, "own king blocks the bishop"},
         // Both bishop colours; only the bishop on the king's colour drives it away.
@@ -450,6 +458,8 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         {"8/3k4/8/3P4/8/8/8/R3K2r w - - 0 1", 1, 1, "defending king in front of the pawn"},
         {"R7/P5k1/8/8/8/8/r7/4K3 w - - 0 1", 1, 1, "rook behind the a7 pawn, king away"},
         {"R7/P5k1/1K6/8/8/8/r7/8 w - - 0 1", 16, 2, "rook behind the a7 pawn, king near"},
+        {"R7/P6k/8/8/8/8/r7/4K3 w - - 0 1", 1, 1, "rook behind the a7 pawn, king on h7"},
+        {"8/8/8/2P5/8/2k5/7r/R3K3 w - - 0 1", 16, 2, "defending king behind the pawn"},
         {"7k/8/1n6/P7/8/8/8/4K3 w - - 0 1", 8, 0, "knight reaches only the rook pawn's corner"},
         {"k7/P7/8/8/8/8/8/4K1N1 w - - 0 1", 1, 1, "knight and rook pawn"},
         {"8/P7/8/8/8/8/8/k3K1N1 w - - 0 1", 16, 2, "knight and rook pawn, defender far"},

@@ -68,6 +68,8 @@ const MaterialCase MaterialCases[] = {
     // A queen counts as two majors: it beats a rook, two rooks only hold it.
     {"4k3/8/8/8/8/8/8/3QK2r w - - 0 1", MatNone, 0, 0, 0, 16, 2, 192, 500, 500},
     {"3qk3/8/8/8/8/8/8/R3K2R w - - 0 1", MatNone, 0, 0, 0, 2, 2, 171, 0, 0},
+    // A queen and a pawn: none of the pawn-and-bishop flags.
+    {"1k6/8/8/P7/8/8/8/2Q1K3 w - - 0 1", MatNone, 0, 0, 0, 16, 2, 213, 1080, 1090},
     // Rook against rook and knight is no small endgame.
     {"1n2k3/r7/8/8/8/8/8/R3K3 w - - 0 1", MatNone, 0, 0, 0, 2, 2, 203, -325, -325},
     // Queens and other pieces: king danger for the side facing them.
