@@ -44,7 +44,10 @@ void InitAdapter() {
         std::printf("Error while starting the adapter thread.\n");
         std::exit(EXIT_FAILURE);
     }
-    pthread_cond_wait(&adapter::adapter_init_cond, &adapter::adapter_init_mutex);
+    // The flag guards against a wake-up that is not the adapter's signal.
+    while (!adapter::adapter_init_done) {
+        pthread_cond_wait(&adapter::adapter_init_cond, &adapter::adapter_init_mutex);
+    }
     pthread_mutex_unlock(&adapter::adapter_init_mutex);
 }
 

@@ -501,8 +501,9 @@ static void book_command(const char argument[]) {
             const char* const argv[] = {"make-book", "-pgn", file_name};
             book_make(3, argv);
         } else if (my_string_equal(word, "on")) {
-            // A book that cannot be opened leaves the book off rather than ending the program.
-            if (book_open_checked(option_get_string("BookFile"))) option_set("Book", "true");
+            // A book that cannot be opened leaves the book off rather than ending the program
+            // (and an older book open before is not played either).
+            option_set("Book", book_open_checked(option_get_string("BookFile")) ? "true" : "false");
         } else if (my_string_equal(word, "off")) {
             option_set("Book", "false");
         } else if (my_string_equal(word, "best")) {

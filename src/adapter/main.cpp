@@ -21,6 +21,7 @@ namespace adapter {
 
 pthread_mutex_t adapter_init_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t adapter_init_cond = PTHREAD_COND_INITIALIZER;
+bool adapter_init_done = false;
 
 // One setting of the engine part of the configuration file.
 static void send_engine_option(const char* name, const char* value) {
@@ -54,7 +55,7 @@ int main_adapter(int argc, char* argv[]) {
     my_random_init();
 
     const char* option_file = option_get_string("OptionFile");
-    FILE* file = std::fopen(option_file, "r");
+    FILE* file = option_file_open(option_file);
     if (file == nullptr) {
         std::fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", option_file,
                      std::strerror(errno));
@@ -86,6 +87,7 @@ int main_adapter(int argc, char* argv[]) {
     if (option_get_bool("Book")) book_open(option_get_string("BookFile"));
 
     pthread_mutex_lock(&adapter_init_mutex);
+    adapter_init_done = true;
     pthread_cond_signal(&adapter_init_cond);
     pthread_mutex_unlock(&adapter_init_mutex);
 

@@ -8,6 +8,9 @@ namespace adapter {
 // The start handshake with the program's main thread.
 extern pthread_mutex_t adapter_init_mutex;
 extern pthread_cond_t adapter_init_cond;
+// True once the start-up is done (set under the mutex before the signal), so the
+// waiting thread can tell the signal from a spurious wake-up.
+extern bool adapter_init_done;
 
 // The hash size last given to the engine, in megabytes.
 extern int HashSize;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "util.h"
 
@@ -62,7 +63,7 @@ bool copy_trimmed(const char* begin, const char* end, char out[], int size) {
 
 // The configuration file: in the current directory, else in the package data directory.
 void find_option_file() {
-    if (FILE* file = std::fopen(ConfigName, "r")) {
+    if (FILE* file = option_file_open(ConfigName)) {
         std::fclose(file);
         option_set("OptionFile", ConfigName);
         return;
@@ -75,6 +76,18 @@ void find_option_file() {
 }
 
 } // namespace
+
+FILE* option_file_open(const char* path) {
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
 
 void option_init() {
     option_set("EngineName", "VESK Chess");

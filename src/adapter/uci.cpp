@@ -298,6 +298,11 @@ static int parse_bestmove(uci_t* uci, const char argument[]) {
     return EventBestMove;
 }
 
+static int clamp_score(int64_t score) {
+    constexpr int64_t Limit = 1000000000;
+    return static_cast<int>(score > Limit ? Limit : score < -Limit ? -Limit : score);
+}
+
 // Score from the engine's point of view; mate distances become large centipawn values.
 static void parse_score(uci_t* uci, const char argument[]) {
     parse_t parse;
@@ -309,16 +314,19 @@ static void parse_score(uci_t* uci, const char argument[]) {
     while (parse_get_word(&parse, word, sizeof(word))) {
         if (my_string_equal(word, "cp")) {
             if (parse_get_string(&parse, text, sizeof(text))) {
-                uci->info_score = static_cast<int>(read_number(text));
+                uci->info_score = clamp_score(read_number(text));
             }
         } else if (my_string_equal(word, "mate")) {
             if (parse_get_string(&parse, text, sizeof(text))) {
+                // No real mate is a million moves away; the bound keeps the sums defined.
+                constexpr int64_t MaxMate = 1000000;
                 int64_t n = read_number(text);
-                int mate_score = option_get_int("MateScore");
+                n = n > MaxMate ? MaxMate : n < -MaxMate ? -MaxMate : n;
+                int64_t mate_score = option_get_int("MateScore");
                 if (n > 0) {
-                    uci->info_score = static_cast<int>(mate_score - 2 * n + 1);
+                    uci->info_score = clamp_score(mate_score - 2 * n + 1);
                 } else if (n < 0) {
-                    uci->info_score = static_cast<int>(-2 * n - mate_score);
+                    uci->info_score = clamp_score(-2 * n - mate_score);
                 } else {
                     uci->info_score = 0;
                 }

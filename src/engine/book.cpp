@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "board.h"
 #include "list.h"
@@ -82,23 +83,36 @@ int book_size() {
     return BookSize;
 }
 
+// A folder or a device opens on some systems but is no book: only regular files count.
+static FILE* open_book_file(const char* name) {
+    FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 void book_open(const char* file_name) {
-    char name[MaxFileNameSize + 1];
-    FILE* test = std::fopen(file_name, "rb");
-    if (test != nullptr) {
-        std::fclose(test);
-        if (std::strlen(file_name) > MaxFileNameSize) return;
-        std::snprintf(name, sizeof(name), "%s", file_name);
+    FILE* file = open_book_file(file_name);
+    if (file != nullptr) {
+        if (std::strlen(file_name) > MaxFileNameSize) {
+            std::fclose(file);
+            return;
+        }
     } else {
         const char* dir = std::getenv("ZERUZARIZ_PKGDATADIR");
         if (dir == nullptr) dir = "/usr/local/share/zeruzariz";
         // A composed name that does not fit is refused rather than cut.
+        char name[MaxFileNameSize + 1];
         const int n = std::snprintf(name, sizeof(name), "%s/%s", dir, file_name);
         if (n < 0 || n > MaxFileNameSize) return;
+        file = open_book_file(name);
+        if (file == nullptr) return;
     }
 
-    FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return;
     if (BookFile != nullptr) std::fclose(BookFile);
     BookFile = file;
 

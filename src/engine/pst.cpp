@@ -18,6 +18,11 @@ constexpr int RookFile[8] = {-2, -1, 0, +1, +1, 0, -1, -2};
 constexpr int KingFile[8] = {+3, +4, +2, 0, 0, +2, +4, +3};
 constexpr int KingRank[8] = {+1, 0, -2, -3, -4, -5, -6, -7};
 
+// Weights of the table alone (1/256 units); the evaluation keeps its own.
+int PieceActivityWeight = 256;
+int KingSafetyWeight = 256;
+int PawnStructureWeight = 256;
+
 // A percentage as a weight in 1/256 units.
 int weight_of(int percent) {
     return (percent * 256 + 50) / 100;
@@ -50,9 +55,9 @@ void store(int type, const shape_t& shape) {
 } // namespace
 
 void pst_init_percent(int piece_activity, int king_safety, int pawn_structure) {
-    const int activity = weight_of(piece_activity);
-    const int king_weight = weight_of(king_safety);
-    const int pawn_weight = weight_of(pawn_structure);
+    PieceActivityWeight = weight_of(piece_activity);
+    KingSafetyWeight = weight_of(king_safety);
+    PawnStructureWeight = weight_of(pawn_structure);
 
     shape_t pawn{}, knight{}, bishop{}, rook{}, queen{}, king{};
     for (int r = 0; r < 8; ++r) {
@@ -92,13 +97,13 @@ void pst_init_percent(int piece_activity, int king_safety, int pawn_structure) {
     knight.value[square64(7, 7)][Opening] -= 100;
 
     for (shape_t* shape : {&knight, &bishop, &rook, &queen}) {
-        scale(shape, Opening, activity);
-        scale(shape, Endgame, activity);
+        scale(shape, Opening, PieceActivityWeight);
+        scale(shape, Endgame, PieceActivityWeight);
     }
-    scale(&pawn, Opening, pawn_weight);
-    scale(&pawn, Endgame, pawn_weight);
-    scale(&king, Opening, king_weight);
-    scale(&king, Endgame, activity);
+    scale(&pawn, Opening, PawnStructureWeight);
+    scale(&pawn, Endgame, PawnStructureWeight);
+    scale(&king, Opening, KingSafetyWeight);
+    scale(&king, Endgame, PieceActivityWeight);
 
     store(PawnType, pawn);
     store(KnightType, knight);

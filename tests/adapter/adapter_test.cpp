@@ -600,6 +600,12 @@ TEST_F(AdapterPlayBook, BookCommandsNeverEndTheProgram) {
     EXPECT_FALSE(adapter::option_get_bool("Book"));
     xb("book on");
     EXPECT_TRUE(adapter::option_get_bool("Book"));
+    adapter::option_set("BookFile", dir_.file("gone.bin").c_str());
+    xb("book on");
+    EXPECT_FALSE(adapter::option_get_bool("Book")) << "a failed open leaves the book off";
+    xb("go");
+    EXPECT_TRUE(xboard_lines().empty()) << "the old book is not played";
+    xb("force");
     xb("book worst");
     EXPECT_TRUE(adapter::option_get_bool("BookWorst"));
     xb("book best");

@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "adapter/main.h"
@@ -74,7 +75,9 @@ void* adapter_thread(void*) {
     pthread_create(&engine, nullptr, scripted_engine, nullptr);
     pthread_mutex_lock(&adapter::adapter_init_mutex);
     pthread_create(&adapter, nullptr, adapter_thread, nullptr);
-    pthread_cond_wait(&adapter::adapter_init_cond, &adapter::adapter_init_mutex);
+    while (!adapter::adapter_init_done) {
+        pthread_cond_wait(&adapter::adapter_init_cond, &adapter::adapter_init_mutex);
+    }
     pthread_mutex_unlock(&adapter::adapter_init_mutex);
 
     std::string script = "protover 2\nping 7\n";
@@ -156,6 +159,15 @@ TEST_F(AdapterMainStartUp, NoConfigurationFileMeansDefaults) {
     EXPECT_EQ(file("engine.txt"), "uci\nisready\nquit\n");
     EXPECT_EQ(file("adapter.log"), ""); // Log is off by default
     EXPECT_NE(file("xboard.txt").find("feature myname=\"VESK Chess\""), std::string::npos);
+}
+
+TEST_F(AdapterMainStartUp, AFolderNamedLikeTheConfigurationFileMeansDefaults) {
+    ASSERT_EQ(mkdir((dir + "/zeruzariz.ini").c_str(), 0700), 0);
+    setenv("ZERUZARIZ_PKGDATADIR", dir.c_str(), 1);
+    EXPECT_EXIT(run_adapter(dir), ::testing::ExitedWithCode(0),
+                "Can't open file \".*/zeruzariz.ini\": Is a directory - using defaults");
+    unsetenv("ZERUZARIZ_PKGDATADIR");
+    EXPECT_EQ(file("engine.txt"), "uci\nisready\nquit\n");
 }
 
 TEST_F(AdapterMainStartUp, MissingEngineSectionEndsBeforeTheEngineLink) {

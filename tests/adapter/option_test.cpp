@@ -1,10 +1,12 @@
 // The adapter's option table and the reading of its configuration file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -223,6 +225,14 @@ TEST_F(AdapterOptionTable, ConfigurationFileInTheCurrentOrPackageDirectory) {
     EXPECT_STREQ(compute_pkgdatadir(), "/usr/local/share/zeruzariz");
     option_init();
     EXPECT_STREQ(option_get_string("OptionFile"), "/usr/local/share/zeruzariz/zeruzariz.ini");
+
+    // A folder of that name is no configuration file.
+    ASSERT_EQ(mkdir("zeruzariz.ini", 0700), 0);
+    option_init();
+    EXPECT_STREQ(option_get_string("OptionFile"), "/usr/local/share/zeruzariz/zeruzariz.ini");
+    EXPECT_EQ(option_file_open("zeruzariz.ini"), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+    rmdir("zeruzariz.ini");
 
     FILE* local = std::fopen("zeruzariz.ini", "w");
     ASSERT_NE(local, nullptr);

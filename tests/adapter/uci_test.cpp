@@ -121,6 +121,16 @@ TEST_F(AdapterUci, MateScoresFollowTheMateScoreOption) {
     EXPECT_EQ(Uci.pv_score, 19999);
 }
 
+TEST_F(AdapterUci, AbsurdScoresStayDefined) {
+    search_started();
+    adapter::uci_parse(&Uci, "info depth 1 score mate 99999999999999999999 pv e2e4");
+    EXPECT_EQ(Uci.pv_score, 10000 - 2 * 1000000 + 1) << "the distance is bounded first";
+    adapter::uci_parse(&Uci, "info depth 1 score mate -99999999999999999999 pv e2e4");
+    EXPECT_EQ(Uci.pv_score, 2 * 1000000 - 10000);
+    adapter::uci_parse(&Uci, "info depth 1 score cp -99999999999999 pv e2e4");
+    EXPECT_EQ(Uci.pv_score, -1000000000);
+}
+
 TEST_F(AdapterUci, StoppedSearchAnswersAreStale) {
     search_started();
     adapter::uci_parse(&Uci, "info depth 3 score cp 10 pv e2e4");

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/list.h"
 #include "engine/move_check.h"
@@ -256,6 +258,38 @@ TEST_F(EngineAttack, SingleCheckEvasions) {
     }
 }
 
+// The search sorts these lists stably, so their order matters: king steps, captures of
+// the checker (pawns, then pieces in list order), then the cells of the line from the king out.
+TEST_F(EngineAttack, EvasionOrder) {
+    board_t board;
+    set(&board, "7k/3R4/8/q7/2N5/8/1PP5/4K3 w - - 0 1");
+    attack_t attack;
+    attack_set(&attack, &board);
+    list_t list;
+    gen_legal_evasions(&list, &board, &attack);
+    std::vector<std::string> moves;
+    for (int i = 0; i < list.size; ++i) moves.push_back(move_text(list.move[i]));
+    EXPECT_EQ(moves, (std::vector<std::string>{"e1d1", "e1f1", "e1e2", "e1f2", "c4a5", "d7d2",
+                                               "c4d2", "c2c3", "b2b4"}));
+
+    // Pawn captures of the checker come before the en-passant capture and the pieces.
+    set(&board, "8/8/8/1p1k4/2Pp4/4n3/8/4K3 b - c3 0 1");
+    attack_set(&attack, &board);
+    gen_legal_evasions(&list, &board, &attack);
+    moves.clear();
+    for (int i = 0; i < list.size; ++i) moves.push_back(move_text(list.move[i]));
+    EXPECT_EQ(moves, (std::vector<std::string>{"d5c4", "d5e4", "d5c5", "d5e5", "d5c6", "d5d6",
+                                               "d5e6", "b5c4", "d4c3", "e3c4"}));
+
+    // Two pawns take the checker: the one on the higher file first.
+    set(&board, "7k/8/8/8/8/3n4/2P1P3/4K3 w - - 0 1");
+    attack_set(&attack, &board);
+    gen_legal_evasions(&list, &board, &attack);
+    moves.clear();
+    for (int i = 0; i < list.size; ++i) moves.push_back(move_text(list.move[i]));
+    EXPECT_EQ(moves, (std::vector<std::string>{"e1d1", "e1f1", "e1d2", "e2d3", "c2d3"}));
+}
+
 TEST_F(EngineAttack, PinnedPieceMovesAlongThePinOnly) {
     board_t board;
     set(&board, "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1");
@@ -343,6 +377,28 @@ TEST_F(EngineAttack, QuietChecks) {
         set(&board, c.fen);
         gen_quiet_checks(&list, &board);
         EXPECT_EQ(texts(list), c.moves) << c.fen;
+    }
+
+    // In order: moves of the discovering piece, direct checks by pieces in list order, pawn
+    // pushes, castling.
+    set(&board, "R1N2k2/8/6P1/2N5/7B/8/8/4K2R w K - 0 1");
+    gen_quiet_checks(&list, &board);
+    std::vector<std::string> moves;
+    for (int i = 0; i < list.size; ++i) moves.push_back(move_text(list.move[i]));
+    EXPECT_EQ(moves, (std::vector<std::string>{"c8b6", "c8d6", "c8a7", "c8e7", "h1f1", "h4e7",
+                                               "c5e6", "c5d7", "g6g7", "e1g1"}));
+    // Pawn pushes: the one onto the cell towards the h-file first.
+    const std::pair<const char*, std::vector<std::string>> pushes[] = {
+        {"8/8/8/8/5k2/8/4P1P1/4K3 w - - 0 1", {"g2g3", "e2e3"}},
+        {"8/8/8/5k2/8/8/4P1P1/4K3 w - - 0 1", {"g2g4", "e2e4"}},
+        {"4k3/3p1p2/8/8/4K3/8/8/8 b - - 0 1", {"f7f5", "d7d5"}},
+    };
+    for (const auto& [fen, expected] : pushes) {
+        set(&board, fen);
+        gen_quiet_checks(&list, &board);
+        moves.clear();
+        for (int i = 0; i < list.size; ++i) moves.push_back(move_text(list.move[i]));
+        EXPECT_EQ(moves, expected) << fen;
     }
 }
 

@@ -125,7 +125,7 @@ TEST_F(EngineBoard, RepetitionLooksBackOverReversibleMovesOnly) {
     board_t board;
     set(&board, StartFen);
     play(&board, {"g1f3", "g8f6", "f3g1"});
-    EXPECT_FALSE(board_is_repetition(&board)); // 2 plies back is not examined
+    EXPECT_FALSE(board_is_repetition(&board));
     play(&board, {"f6g8"});
     EXPECT_TRUE(board_is_repetition(&board));
     play(&board, {"e2e4", "e7e5", "g1f3", "g8f6", "f3g1", "f6g8"});
@@ -136,6 +136,13 @@ TEST_F(EngineBoard, RepetitionLooksBackOverReversibleMovesOnly) {
     // A clock read from FEN is backed by zero keys, which match nothing.
     set(&board, "4k3/8/8/8/8/8/8/4K3 w - - 60 80");
     EXPECT_FALSE(board_is_repetition(&board));
+    // Only even distances from 4 on are examined: 2 plies back no game repeats, and odd
+    // distances have the other side to move.
+    for (const int back : {2, 5, 6}) {
+        board_t probe = board;
+        probe.key_stack[probe.stack_size - back] = probe.key;
+        EXPECT_EQ(board_is_repetition(&probe), back == 6) << back;
+    }
     play(&board, {"e1e2", "e8e7", "e2e1"});
     EXPECT_FALSE(board_is_repetition(&board));
     play(&board, {"e7e8"});

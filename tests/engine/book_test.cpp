@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -174,6 +175,38 @@ TEST_F(EngineBook, CutLastEntryIsNotCounted) {
     book_open(path.c_str());
     EXPECT_EQ(book_size(), 1);
     for (int i = 0; i < 20; i++) EXPECT_EQ(str(book_move(&start)), "e2e4");
+}
+
+TEST_F(EngineBook, FolderIsNoBook) {
+    // A folder opens for reading on some systems; it must not be read as entries.
+    const std::string dir = ::testing::TempDir();
+    book_open(dir.c_str());
+    EXPECT_EQ(book_size(), 0);
+    EXPECT_EQ(book_move(&start), MoveNone);
+
+    // The same for an empty name that composes the package data directory itself.
+    setenv("ZERUZARIZ_PKGDATADIR", dir.c_str(), 1);
+    book_open("");
+    unsetenv("ZERUZARIZ_PKGDATADIR");
+    EXPECT_EQ(book_size(), 0);
+    EXPECT_EQ(book_move(&start), MoveNone);
+
+    // A folder given by name falls back to the package directory, where a book may be.
+    write_book({{start.key, book_move_code("d2d4"), 1}});
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string sub = dir + "engine_book_folder_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(path.c_str(), (sub + "/" + name).c_str()), 0);
+    // "name" is a folder here, not a file: made as a folder in the current directory.
+    ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+    setenv("ZERUZARIZ_PKGDATADIR", sub.c_str(), 1);
+    book_open(name.c_str());
+    unsetenv("ZERUZARIZ_PKGDATADIR");
+    rmdir(name.c_str());
+    std::remove((sub + "/" + name).c_str());
+    rmdir(sub.c_str());
+    EXPECT_EQ(book_size(), 1);
+    EXPECT_EQ(str(book_move(&start)), "d2d4");
 }
 
 } // namespace

@@ -205,6 +205,11 @@ TEST(EngineEval, PieceMobilityFilesAndSeventhRank) {
         {"4k3/R7/8/8/8/8/8/4K3 b - - 0 1", 14 - 10 + 20 + 20, 28 - 10 + 20 + 40, "rook on 7th"},
         // The same for Black mirrors the sign.
         {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", -44, -78, "black rook on 2nd"},
+        // Rook a7 (h7 an enemy pawn: 14 squares) with the king off the last rank but
+        // a pawn still at home: the seventh rank counts.
+        {"8/R6p/6k1/8/8/8/8/4K3 w - - 0 1", 14 - 10 + 20 + 20, 28 - 10 + 20 + 40, "pawn at home"},
+        // Rook d1 on a half-open file (enemy pawn d7): 12 squares, mob 5, only +10.
+        {"3k4/3p4/8/8/8/8/8/K2R4 w - - 0 1", 0 + 10, 10 + 10, "half-open file"},
         // Queen a7: 21 squares, mob 8, and the seventh rank: 8 + 10 / 16 + 20.
         {"4k3/Q7/8/8/8/8/8/4K3 b - - 0 1", 18, 36, "queen on 7th"},
         // Knight a1: two targets, mob -2. Bishop a1: seven squares, mob 1.
@@ -231,6 +236,8 @@ TEST(EngineEval, TrappedAndBlockedPiecePatterns) {
         {"4k1B1/5p2/8/8/8/8/8/4K3 w - - 0 1", -100, -100, "white bishop g8 behind f7"},
         {"4k3/8/8/8/8/1P6/b7/4K3 w - - 0 1", 100, 100, "black bishop a2 behind b3"},
         {"4k3/8/8/8/8/6P1/7b/4K3 w - - 0 1", 100, 100, "black bishop h2 behind g3"},
+        {"4k3/8/8/8/8/8/2P5/1b2K3 w - - 0 1", 100, 100, "black bishop b1 behind c2"},
+        {"4k3/8/8/8/8/8/5P2/4K1b1 w - - 0 1", 100, 100, "black bishop g1 behind f2"},
         {"4k3/8/7B/6p1/8/8/8/4K3 w - - 0 1", -50, -50, "white bishop h6 behind g5"},
         {"4k3/8/8/8/1P6/b7/8/4K3 w - - 0 1", 50, 50, "black bishop a3 behind b4"},
         {"4k3/8/8/8/8/3N4/3P4/2B1K3 w - - 0 1", -50, 0, "c1 bishop behind a blocked d2"},
@@ -350,6 +357,28 @@ TEST(EngineEval, KingAttackAndShelter) {
         EXPECT_EQ(op, 90 + 11);
     }
     {
+        // White king e1 bare of pawns (2*36+36+36 = 144); the long castling square b1
+        // behind a2-b2-c2 (11), the short one g1 behind f2-g2 only (36 for the
+        // h-file). Black's knights and queen reach nothing beside the king.
+        const struct {
+            const char* fen;
+            int opening;
+        } castles[] = {
+            {"qn2k1n1/8/8/8/8/8/PPP5/R3K3 w Q - 0 1", -(144 + 11) / 2},
+            {"qn2k1n1/8/8/8/8/8/PPP5/R3K3 w - - 0 1", -144},
+            {"qn2k1n1/8/8/8/8/8/5PP1/4K2R w K - 0 1", -(108 + 36) / 2},
+        };
+        for (const auto& c : castles) {
+            SCOPED_TRACE(c.fen);
+            const board_t b = eval_test::board(c.fen);
+            material_info_t mat;
+            material_get_info(&mat, &b);
+            int op = 0;
+            eval_king(&b, &mat, &op);
+            EXPECT_EQ(op, c.opening);
+        }
+    }
+    {
         // Black king e8 with no pawns on d and e (2*36+36+0 = 108) but the right to
         // castle behind f7-g7-h7 (11): the average counts, 59. White has no danger
         // (no black queen), and the queen on d1 alone reaches d7 (count 1, weight 0).
@@ -399,6 +428,7 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         {"k7/8/8/P7/P7/8/8/2B1K2n w - - 0 1", 1, 0, "king in front: the later rule wins"},
         {"4k3/8/8/4P3/8/8/8/3NK2n w - - 0 1", 1, 0, "knight pawn with the king in front"},
         {"4k3/4P3/8/8/8/8/8/3NK2n w - - 0 1", 4, 0, "knight pawn already on the 7th"},
+        {"3k4/8/8/4P3/8/8/8/3NK2n w - - 0 1", 4, 0, "knight pawn, king beside its file"},
         {"4b2k/8/8/2P5/8/8/8/4K3 w - - 0 1", 1, 0, "bishop guards the pawn's path"},
         {"4b3/3k4/8/2P5/8/8/8/4K3 w - - 0 1", 8, 0, "own king blocks the bishop"},
         // Both bishop colours; only the bishop on the king's colour drives it away.
@@ -428,6 +458,8 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         {"8/3k4/8/3P4/8/8/8/R3K2r w - - 0 1", 1, 1, "defending king in front of the pawn"},
         {"R7/P5k1/8/8/8/8/r7/4K3 w - - 0 1", 1, 1, "rook behind the a7 pawn, king away"},
         {"R7/P5k1/1K6/8/8/8/r7/8 w - - 0 1", 16, 2, "rook behind the a7 pawn, king near"},
+        {"R7/P6k/8/8/8/8/r7/4K3 w - - 0 1", 1, 1, "rook behind the a7 pawn, king on h7"},
+        {"8/8/8/2P5/8/2k5/7r/R3K3 w - - 0 1", 16, 2, "defending king behind the pawn"},
         {"7k/8/1n6/P7/8/8/8/4K3 w - - 0 1", 8, 0, "knight reaches only the rook pawn's corner"},
         {"k7/P7/8/8/8/8/8/4K1N1 w - - 0 1", 1, 1, "knight and rook pawn"},
         {"8/P7/8/8/8/8/8/k3K1N1 w - - 0 1", 16, 2, "knight and rook pawn, defender far"},
@@ -449,6 +481,48 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         eval_draw(&b, &mat, &pawn, scale);
         EXPECT_EQ(std::min<int>(scale[White], mat.scale[White]), c.white);
         EXPECT_EQ(std::min<int>(scale[Black], mat.scale[Black]), c.black);
+    }
+}
+
+TEST(EngineEval, PhaseSelectsOpeningOrEndgameTerms) {
+    // With every piece on the board only the opening sums count, with kings and
+    // pawns only the endgame sums.
+    const struct {
+        const char* fen;
+        int phase;
+        bool endgame;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 0, false},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", 0, false},
+        {"8/5k2/8/3p4/8/2P1P3/5K2/8 w - - 0 1", 256, true},
+        {"8/8/2k5/1pP5/1P6/8/5K2/8 b - - 0 1", 256, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const board_t b = eval_test::board(c.fen);
+        material_info_t mat;
+        pawn_info_t pawn;
+        material_get_info(&mat, &b);
+        pawn_get_info(&pawn, &b);
+        ASSERT_EQ(mat.phase, c.phase);
+        ASSERT_EQ(mat.scale[White], 16);
+        ASSERT_EQ(mat.scale[Black], 16);
+        int op = 0, eg = 0, sum = 0;
+        if (c.endgame) {
+            sum = b.endgame + mat.endgame + pawn.endgame;
+        } else {
+            sum = b.opening + mat.opening + pawn.opening;
+            eval_king(&b, &mat, &op);
+            sum += op;
+        }
+        eval_piece(&b, &mat, &pawn, &op, &eg);
+        sum += c.endgame ? eg : op;
+        eval_passer(&b, &pawn, &op, &eg);
+        sum += c.endgame ? eg : op;
+        eval_pattern(&b, &op, &eg);
+        sum += c.endgame ? eg : op;
+        EXPECT_NE(sum, 0);
+        EXPECT_EQ(eval(&b), b.turn == White ? sum : -sum);
     }
 }
 

@@ -59,6 +59,19 @@ const MaterialCase MaterialCases[] = {
      -90},
     // Knight and pawn against a piece: the knight-pawn bit.
     {"1n2k3/8/8/8/8/8/4P3/1N2K3 w - - 0 1", MatNone, 0, 4, 0, 4, 0, 235, 80, 90},
+    // Two knights cannot win, even against a side that has more than pawns.
+    {"4k3/4p3/8/8/8/8/8/1NNbK3 w - - 0 1", MatNone, 0, 0, 3, 0, 4, 224, 245, 235},
+    // Two knights and a pawn against a minor that can be given for the pawn.
+    {"1n2k3/8/8/8/8/8/4P3/1NN1K3 w - - 0 1", MatNone, 0, 0, 0, 4, 0, 224, 405, 415},
+    // Heavy pieces on both sides: enough major material wins whatever the count.
+    {"1n2kq2/7r/8/8/8/8/4P3/3QK2R w - - 0 1", MatNone, 0, 8, 8, 16, 16, 117, -245, -235},
+    // A queen counts as two majors: it beats a rook, two rooks only hold it.
+    {"4k3/8/8/8/8/8/8/3QK2r w - - 0 1", MatNone, 0, 0, 0, 16, 2, 192, 500, 500},
+    {"3qk3/8/8/8/8/8/8/R3K2R w - - 0 1", MatNone, 0, 0, 0, 2, 2, 171, 0, 0},
+    // A queen and a pawn: none of the pawn-and-bishop flags.
+    {"1k6/8/8/P7/8/8/8/2Q1K3 w - - 0 1", MatNone, 0, 0, 0, 16, 2, 213, 1080, 1090},
+    // Rook against rook and knight is no small endgame.
+    {"1n2k3/r7/8/8/8/8/8/R3K3 w - - 0 1", MatNone, 0, 0, 0, 2, 2, 203, -325, -325},
     // Queens and other pieces: king danger for the side facing them.
     {"4k3/8/8/8/8/8/8/2BQK3 w - - 0 1", MatNone, 0, 0, 8, 16, 2, 203, 1325, 1325},
     // Promoted queens push the phase count below 0.

@@ -74,6 +74,21 @@ TEST_F(EngineMoveGen, PieceOrderAndSteps) {
                                   "c2a3", "c2e3", "c2b4", "c2d4", "b2c3", "b2b3"}));
 }
 
+// Black's pawns too: the capture towards the a-file first, then the other, then the pushes.
+TEST_F(EngineMoveGen, PawnCapturesBeforePushes) {
+    board_t board;
+    set(&board, "4k3/6p1/8/3p4/2P1P3/8/8/4K3 b - - 0 1");
+    list_t list;
+    gen_moves(&list, &board);
+    EXPECT_EQ(texts(list), (Moves{"e8d7", "e8e7", "e8f7", "e8d8", "e8f8", "d5c4", "d5e4", "d5d4",
+                                  "g7g6", "g7g5"}));
+    gen_captures(&list, &board);
+    EXPECT_EQ(texts(list), (Moves{"d5c4", "d5e4"}));
+    set(&board, "4k3/8/8/2p1p3/3P4/8/8/4K3 w - - 0 1");
+    gen_captures(&list, &board);
+    EXPECT_EQ(texts(list), (Moves{"d4c5", "d4e5"}));
+}
+
 TEST_F(EngineMoveGen, PromotionsComeQueenKnightRookBishop) {
     board_t board;
     set(&board, "1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1");

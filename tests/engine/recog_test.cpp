@@ -35,6 +35,10 @@ const RecogCase RecogCases[] = {
     {"4k3/4P3/3K4/8/8/8/8/8 w - - 0 1", true, "seventh rank, attacker to move"},
     {"4k3/4P3/3K4/8/8/8/8/8 b - - 0 1", false, "seventh rank, defender to move"},
     {"7k/8/8/8/8/8/7P/K7 w - - 0 1", true, "h-pawn, defender in the corner"},
+    {"8/1k6/8/8/P7/8/8/7K w - - 0 1", true, "a-pawn, defender beside the corner"},
+    // King beside its pawn, the defender two squares in front of the king.
+    {"8/8/4k3/8/3PK3/8/8/8 w - - 0 1", true, "opposition held, attacker to move"},
+    {"8/8/4k3/8/3PK3/8/8/8 b - - 0 1", false, "opposition lost, defender to move"},
     // Bishop and rook pawn with the promotion square of the wrong colour.
     {"1k6/8/8/P7/8/8/8/2B1K3 w - - 0 1", true, "wrong bishop"},
     {"1k6/8/8/P7/8/8/8/3BK3 w - - 0 1", false, "right bishop"},

@@ -620,4 +620,53 @@ TEST_F(EngineSearch, NullMoveMateIsCappedUnlessVerified) {
     EXPECT_NE(pv[0], MoveNone);
 }
 
+// A stopped timer that reads as the given real and CPU seconds.
+static void freeze_timer(double real, double cpu) {
+    my_timer_reset(&SearchCurrent.timer);
+    SearchCurrent.timer.elapsed_real = real;
+    SearchCurrent.timer.elapsed_cpu = cpu;
+}
+
+TEST_F(EngineSearch, ProgressLinesFollowTheElapsedTime) {
+    search_clear();
+    SearchCurrent.node_count = 1234;
+
+    // Speed only from one second on.
+    freeze_timer(0.5, 0.25);
+    search_update_current();
+    EXPECT_EQ(SearchCurrent.speed, 0.0);
+    EXPECT_EQ(SearchCurrent.cpu, 0.5);
+    freeze_timer(2.0, 2.0);
+    search_update_current();
+    EXPECT_EQ(SearchCurrent.speed, 617.0);
+
+    // "info currmove" only from the first second on.
+    board_t board;
+    board_from_fen(&board, StartFen);
+    SearchRoot.move = move_from_string("e2e4", &board);
+    SearchRoot.move_index = 2;
+    freeze_timer(0.999, 0.9);
+    engine_capture_begin();
+    search_update_root();
+    EXPECT_EQ(engine_capture_end(), "");
+    freeze_timer(1.0, 0.9);
+    engine_capture_begin();
+    search_update_root();
+    EXPECT_EQ(engine_capture_end(), "info currmove e2e4 currmovenumber 3\n");
+
+    // The periodic pair: a full second after the last one, never sooner.
+    trans_clear(&Trans);
+    freeze_timer(2.5, 1.25);
+    SearchInfo.last_info_time = 1.6;
+    engine_capture_begin();
+    search_check();
+    EXPECT_EQ(engine_capture_end(), "");
+    SearchInfo.last_info_time = 1.5;
+    engine_capture_begin();
+    search_check();
+    EXPECT_EQ(engine_capture_end(),
+              "info time 2500 nodes 1234 nps 494 cpuload 500\ninfo hashfull 0\n");
+    EXPECT_EQ(SearchInfo.last_info_time, 2.5);
+}
+
 } // namespace

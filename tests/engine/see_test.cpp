@@ -186,8 +186,11 @@ TEST(EngineSee, AgreesWithAnExchangePlayedOutOnTheCells) {
             list_t list;
             gen_legal_moves(&list, &b);
             if (list.size == 0) break;
-            for (int i = 0; i < list.size; i++) {
-                const int move = list.move[i];
+            // Every pseudo-legal move, king steps onto guarded squares included.
+            list_t pseudo;
+            gen_moves(&pseudo, &b);
+            for (int i = 0; i < pseudo.size; i++) {
+                const int move = pseudo.move[i];
                 if (move_is_castle(move)) continue;
                 char text[8];
                 move_to_string(move, text, sizeof text);
