@@ -290,6 +290,32 @@ TEST_F(EngineAttack, EvasionOrder) {
     EXPECT_EQ(moves, (std::vector<std::string>{"e1d1", "e1f1", "e1d2", "e2d3", "c2d3"}));
 }
 
+// Taking the checking pawn en passant: refused when the capturing pawn is pinned, and
+// when the taken pawn's cell opens a line to the king (only making the move shows that).
+TEST_F(EngineAttack, EnPassantEvasionIsTestedByMakingIt) {
+    const std::pair<const char*, bool> cases[] = {
+        {"4r3/8/8/3pP3/4K3/8/8/7k w - d6 0 1", false}, // e5 is pinned
+        {"8/1b6/8/3pP3/4K3/8/8/7k w - d6 0 1", false}, // d5 leaves the diagonal
+        {"8/8/8/3pP3/4K3/8/8/7k w - d6 0 1", true},
+    };
+    for (const auto& [fen, allowed] : cases) {
+        board_t board;
+        set(&board, fen);
+        ASSERT_EQ(board.ep_square, D6) << fen;
+        attack_t attack;
+        attack_set(&attack, &board);
+        list_t list;
+        gen_pseudo_evasions(&list, &board, &attack);
+        std::set<std::string> safe;
+        for (int i = 0; i < list.size; ++i)
+            if (leaves_king_safe(&board, list.move[i])) safe.insert(move_text(list.move[i]));
+        EXPECT_EQ(texts(list).count("e5d6"), 1u) << fen;
+        gen_legal_evasions(&list, &board, &attack);
+        EXPECT_EQ(texts(list), safe) << fen;
+        EXPECT_EQ(safe.count("e5d6") == 1, allowed) << fen;
+    }
+}
+
 TEST_F(EngineAttack, PinnedPieceMovesAlongThePinOnly) {
     board_t board;
     set(&board, "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1");
@@ -372,6 +398,10 @@ TEST_F(EngineAttack, QuietChecks) {
         {"4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", {}},
         {"8/8/8/5k2/8/8/4P1P1/4K3 w - - 0 1", {"e2e4", "g2g4"}},
         {"8/8/8/8/5k2/8/4P1P1/4K3 w - - 0 1", {"e2e3", "g2g3"}},
+        // The c7 pawn uncovers the rook but can only move by promoting: no quiet check.
+        {"8/R1P4k/8/8/8/8/8/K7 w - - 0 1", {}},
+        // The king uncovers the rook by leaving the fourth rank, not by moving along it.
+        {"8/8/8/8/R1K4k/8/8/8 w - - 0 1", {"c4b3", "c4c3", "c4d3", "c4b5", "c4c5", "c4d5"}},
     };
     for (const Case& c : cases) {
         set(&board, c.fen);

@@ -163,6 +163,15 @@ TEST_F(EngineBoard, NullMoveHidesEarlierPositions) {
     move_undo_null(&board, &null_undo);
     EXPECT_TRUE(board_is_repetition(&board));
     EXPECT_TRUE(board_is_ok(&board));
+
+    // The same position again, White to move, after a null move and a king's triangle:
+    // the clock would reach it, but the null move has reset the clock.
+    set(&board, "4k3/8/8/8/8/8/8/4K3 w - - 60 80");
+    const uint64_t start = board.key;
+    move_do_null(&board, &null_undo);
+    play(&board, {"e8d8", "e1e2", "d8d7", "e2e1", "d7e8"});
+    ASSERT_EQ(board.key, start);
+    EXPECT_FALSE(board_is_repetition(&board));
 }
 
 TEST_F(EngineBoard, CheckAndMate) {

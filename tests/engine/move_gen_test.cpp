@@ -133,6 +133,22 @@ TEST_F(EngineMoveGen, EnPassantAndCastling) {
     all = names(list);
     EXPECT_EQ(all.count("e1g1"), 0u);
     EXPECT_EQ(all.count("e1c1"), 0u);
+    // Black the same, on the eighth rank.
+    set(&board, "rn2k1nr/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
+    gen_moves(&list, &board);
+    all = names(list);
+    EXPECT_EQ(all.count("e8g8"), 0u);
+    EXPECT_EQ(all.count("e8c8"), 0u);
+    set(&board, "r3k2r/8/8/8/8/8/5R2/R3K3 b kq - 0 1");
+    gen_moves(&list, &board);
+    all = names(list);
+    EXPECT_EQ(all.count("e8g8"), 0u);
+    EXPECT_EQ(all.count("e8c8"), 1u);
+    set(&board, "r3k2r/8/8/8/8/8/3R4/4K3 b kq - 0 1");
+    gen_moves(&list, &board);
+    all = names(list);
+    EXPECT_EQ(all.count("e8g8"), 1u);
+    EXPECT_EQ(all.count("e8c8"), 0u);
 
     // In check the pseudo-legal list still offers castling; the legal list never does.
     set(&board, "4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1");

@@ -52,6 +52,8 @@ TEST_F(EngineMove, Text) {
         {"e1g1", move_make_flags(E1, G1, MoveCastle)},
         {"e1c1", move_make_flags(E1, C1, MoveCastle)},
         {"e1f1", move_make(E1, F1)},
+        {"a1c1", move_make(A1, C1)}, // two files, but a rook: a normal move
+        {"h1f1", move_make(H1, F1)},
         {"e5d6", move_make_flags(E5, D6, MoveEnPassant)},
         {"e5e6", move_make(E5, E6)},
         {"b7b8q", move_make_flags(B7, B8, MovePromoteQueen)},
@@ -158,11 +160,12 @@ TEST_F(EngineMove, RecaptureSquareAndClock) {
         {"b7a8q", A8, 0}, // promotion with capture
         {"b7b8n", B8, 0}, // quiet promotion
         {"e4d5", D5, 0},  // plain capture
+        {"g1h3", H3, 0},  // a piece's capture
         {"e4e5", SquareNone, 0}, {"g1f3", SquareNone, 8},
     };
     for (const Case& c : cases) {
         board_t board;
-        set(&board, "r3k3/1P6/8/3p4/4P3/8/8/4K1N1 w - - 7 40");
+        set(&board, "r3k3/1P6/8/3p4/4P3/7b/8/4K1N1 w - - 7 40");
         board.recapture_square = E4; // a stale value that every move must replace
         undo_t undo;
         move_do(&board, move_of(&board, c.move), &undo);
@@ -244,13 +247,15 @@ TEST_F(EngineMove, LongWalkUndoneInReverse) {
 
 TEST_F(EngineMove, NullMove) {
     board_t board;
-    set(&board, "rnbqkbnr/pppp1ppp/8/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 3");
+    set(&board, "rnbqkbnr/pppp1ppp/8/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 5 3");
+    board.recapture_square = D5;
     const board_t before = board;
     undo_t undo;
     move_do_null(&board, &undo);
     EXPECT_EQ(board.turn, Black);
     EXPECT_EQ(board.ep_square, SquareNone);
     EXPECT_EQ(board.halfmove_clock, 0);
+    EXPECT_EQ(board.recapture_square, SquareNone);
     EXPECT_EQ(board.stack_size, before.stack_size + 1);
     EXPECT_EQ(board.key, hash_key(&board));
     move_undo_null(&board, &undo);
