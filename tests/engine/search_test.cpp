@@ -669,4 +669,61 @@ TEST_F(EngineSearch, ProgressLinesFollowTheElapsedTime) {
     EXPECT_EQ(SearchInfo.last_info_time, 2.5);
 }
 
+TEST_F(EngineSearch, OnlyRootMoveOutOfCheckIsExtended) {
+    // Kh2 is White's one way out of the rook's check. Extended, Black's reply is
+    // searched in full at depth 1; unextended, the quiescence search would find
+    // Black no capture and no safe check, and the line would end after Kh2.
+    board_t board;
+    board_from_fen(&board, "k7/8/8/8/8/8/6P1/r6K w - - 0 1");
+    list_t list[1];
+    gen_legal_moves(list, &board);
+    ASSERT_EQ(list->size, 1);
+    search_clear();
+    sort_init();
+    search_full_init(list, &board);
+    engine_capture_begin();
+    search_full_root(list, &board, 1, true);
+    engine_capture_end();
+    EXPECT_EQ(str(SearchBest.move), "h1h2");
+    EXPECT_NE(SearchBest.pv[1], MoveNone);
+}
+
+TEST_F(EngineSearch, QuiescenceChecksFollowTheCheckPlies) {
+    // Mates made only of quiet checks, seen by the quiescence search alone when
+    // "Quiescence Check Plies" lets it look far enough; a value of 0 below means
+    // no mate is seen. Being in check lends the node one more ply of checks.
+    struct Case {
+        const char* fen;
+        const char* plies;
+        int value;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/K2R4 w - - 0 1", "0", 0},     // Rd8# not generated
+        {"6k1/5ppp/8/8/8/8/8/K2R4 w - - 0 1", "1", 29998}, // Rd8#
+        {"8/7k/R7/8/8/8/8/1R5K w - - 0 1", "1", 0},        // Rb7+ K~, then no more checks
+        {"8/7k/R7/8/8/8/8/1R5K w - - 0 1", "2", 29996},    // Rb7+ K~ Ra8#
+        {"8/1R5k/R7/8/8/8/8/7K b - - 0 1", "0", 0},        // in check: K~, then no checks
+        {"8/1R5k/R7/8/8/8/8/7K b - - 0 1", "1", -29997},   // K~ Ra8#: the evasion lends a ply
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " plies " + c.plies);
+        option_set("Quiescence Check Plies", c.plies);
+        board_t board;
+        board_from_fen(&board, c.fen);
+        list_t list[1];
+        gen_legal_moves(list, &board);
+        search_clear();
+        sort_init();
+        search_full_init(list, &board);
+        uint16_t pv[PvSize];
+        const int value = full_quiescence(&board, -ValueMate, ValueMate, 0, 1, pv);
+        if (c.value == 0) {
+            EXPECT_FALSE(value_is_mate(value)) << value;
+        } else {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+    option_set("Quiescence Check Plies", "1");
+}
+
 } // namespace
