@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <getopt.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -95,6 +96,8 @@ constexpr size_t BufferSize = 4096;
 char user_buffer[BufferSize];
 char engine_buffer[BufferSize];
 bool user_input_open = true;
+// Bytes read from standard input that the engine has not taken yet.
+size_t pending_start = 0, pending_end = 0;
 
 // Held while engine output is being copied, so that the copy at exit cannot
 // interleave with a copy in progress.
@@ -134,30 +137,41 @@ int poll_readable(int fd) {
 }
 
 void ForwardUserInputToEngine() {
-    if (!user_input_open) return;
-    int ready = poll_readable(STDIN_FILENO);
-    if (ready < 0) {
-        std::printf("Error reading user input.\n");
-        std::fflush(stdout);
-        return;
+    if (pending_start == pending_end) {
+        if (!user_input_open) return;
+        int ready = poll_readable(STDIN_FILENO);
+        if (ready < 0) {
+            std::printf("Error reading user input.\n");
+            std::fflush(stdout);
+            return;
+        }
+        if (ready == 0) return;
+        std::memset(user_buffer, 0, sizeof user_buffer);
+        // The bytes go on exactly as read: the engine reads whole lines itself,
+        // so a line that arrives in pieces stays one line.
+        ssize_t got = read_retry(STDIN_FILENO, user_buffer, sizeof user_buffer);
+        if (got <= 0) {
+            // End of input (or a broken input): the engine sees the end of its
+            // own input and ends the process.
+            user_input_open = false;
+            close(pipefd_a2e[1]);
+            return;
+        }
+        pending_start = 0;
+        pending_end = static_cast<size_t>(got);
     }
-    if (ready == 0) return;
-    std::memset(user_buffer, 0, sizeof user_buffer);
-    // The bytes go on exactly as read: the engine reads whole lines itself, so
-    // a line that arrives in pieces stays one line.
-    ssize_t got = read_retry(STDIN_FILENO, user_buffer, sizeof user_buffer);
-    if (got <= 0) {
-        // End of input (or a broken input): the engine sees the end of its own
-        // input and ends the process.
-        user_input_open = false;
-        close(pipefd_a2e[1]);
-        return;
-    }
-    if (!write_all(pipefd_a2e[1], user_buffer, static_cast<size_t>(got))) {
+    // The engine's input does not block this thread: while the engine is busy
+    // writing, its output must keep being copied, or both would wait for ever.
+    ssize_t written =
+        write(pipefd_a2e[1], user_buffer + pending_start, pending_end - pending_start);
+    if (written < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
         std::printf("Error sending message to engine.\n");
         std::fflush(stdout);
         std::_Exit(EXIT_FAILURE);
     }
+    pending_start += static_cast<size_t>(written);
+    if (pending_start == pending_end) pending_start = pending_end = 0;
 }
 
 void ForwardEngineOutputToUser() {
@@ -190,22 +204,34 @@ void flush_engine_output() {
     pthread_mutex_unlock(&forward_mutex);
 }
 
-// Waits until standard input (while open) or the engine's output is readable,
-// so that the pass-through does not spin.
+// Waits until there is something to do: standard input readable (while open
+// and nothing is held back), room in the engine's input for held-back bytes,
+// or engine output; so that the pass-through does not spin.
 void wait_for_input() {
-    fd_set set;
-    FD_ZERO(&set);
+    fd_set read_set, write_set;
+    FD_ZERO(&read_set);
+    FD_ZERO(&write_set);
     int top = pipefd_e2a[0];
-    FD_SET(pipefd_e2a[0], &set);
-    if (user_input_open) FD_SET(STDIN_FILENO, &set);
-    if (STDIN_FILENO > top) top = STDIN_FILENO;
-    select(top + 1, &set, nullptr, nullptr, nullptr);
+    FD_SET(pipefd_e2a[0], &read_set);
+    if (pending_start != pending_end) {
+        FD_SET(pipefd_a2e[1], &write_set);
+        if (pipefd_a2e[1] > top) top = pipefd_a2e[1];
+    } else if (user_input_open) {
+        FD_SET(STDIN_FILENO, &read_set);
+        if (STDIN_FILENO > top) top = STDIN_FILENO;
+    }
+    select(top + 1, &read_set, &write_set, nullptr, nullptr);
 }
 
 [[noreturn]] void uci_main_loop() {
     main_thread = pthread_self();
     std::atexit(flush_engine_output);
     InitEngine();
+    int status = fcntl(pipefd_a2e[1], F_GETFL);
+    if (status == -1 || fcntl(pipefd_a2e[1], F_SETFL, status | O_NONBLOCK) == -1) {
+        std::printf("Error while creating pipes.\n");
+        std::exit(EXIT_FAILURE);
+    }
     for (;;) {
         wait_for_input();
         ForwardUserInputToEngine();

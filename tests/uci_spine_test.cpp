@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -293,6 +294,37 @@ TEST(ProgramUci, LongLinesAreForwardedAndCutCleanly) {
     EXPECT_EQ(lines[0], "id name VESK Chess 6.0.1");
     ASSERT_TRUE(s.p.write_line("quit"));
     EXPECT_EQ(s.p.wait(), 0);
+}
+
+// Input that makes much more output than it takes, sent faster than it is
+// answered: the pass-through must keep copying the engine's output while the
+// engine's input is full, or the engine and the pass-through wait on each other.
+TEST(ProgramUci, HeavyInputBurstIsAnsweredInFull) {
+    constexpr int Rounds = 500;
+    const std::string filler = "debug " + std::string(400, 'x') + "\n";
+    std::string input;
+    for (int i = 0; i < Rounds; i++) input += "uci\n" + filler;
+    input += "isready\n";
+    UciSession s;
+    // Written from a second thread, as a GUI would, while this one reads.
+    std::thread writer([&] {
+        EXPECT_TRUE(s.p.write(input));
+    });
+    auto answered = s.p.read_until("readyok", 120.0);
+    // A stuck program is killed, so that the writer is released.
+    if (!answered) s.p.wait(0.0);
+    writer.join();
+    ASSERT_TRUE(answered.has_value()) << s.p.lines_read().size() << " lines before it stuck";
+    s.p.close_input();
+    EXPECT_EQ(s.p.wait(), 0);
+    const std::vector<std::string>& out = *answered;
+    ASSERT_EQ(out.size(), static_cast<size_t>(Rounds) * 23 + 1);
+    const std::vector<std::string> handshake = expected_handshake(DefaultOptions);
+    for (int i = 0; i < Rounds; i++) {
+        const std::vector<std::string> got(out.begin() + i * 23, out.begin() + (i + 1) * 23);
+        ASSERT_EQ(got, handshake) << "round " << i;
+    }
+    EXPECT_EQ(out.back(), "readyok");
 }
 
 TEST(ProgramConsole, WithoutUciSaysConsoleIsMissing) {

@@ -118,7 +118,7 @@ int pinned_squares(const board_t* board, int pinned[8]) {
     return count;
 }
 
-// The same as list_filter(list, board, pseudo_is_legal, true) when the side to
+// The same moves as list_filter(list, board, pseudo_is_legal, true) when the side to
 // move is not in check, with the pins found once instead of once per move.
 void legal_filter(list_t* list, board_t* board) {
     const int me = board->turn;
@@ -140,11 +140,8 @@ void legal_filter(list_t* list, board_t* board) {
                 if (pinned[j] == from)
                     legal = delta_inc_line(king - from) == delta_inc_line(king - move_to(move));
         }
-        if (legal) {
-            list->move[size] = list->move[i];
-            list->value[size] = list->value[i];
-            ++size;
-        }
+        // The generator leaves the values unset, so there are none to keep.
+        if (legal) list->move[size++] = list->move[i];
     }
     list->size = size;
 }

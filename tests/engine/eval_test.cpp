@@ -412,6 +412,10 @@ TEST(EngineEval, DrawishMaterialLowersTheScales) {
         {"6k1/1KP5/7q/8/8/8/8/8 b - - 0 1", 1, 1, "c7 pawn, no pin"},
         // a7 pawn, king c8: holds with the pawn side to move, or with the queen on the b-file.
         {"2K5/P7/8/8/8/8/8/q6k w - - 0 1", 1, 1, "a7, king c8, pawn side to move"},
+        {"1K6/P7/8/8/8/8/8/6qk w - - 0 1", 1, 1, "a7, king b8"},
+        {"1K6/2P5/8/8/8/7k/8/q7 b - - 0 1", 1, 1, "c7, king b8"},
+        {"3K4/2P5/8/8/8/7k/8/q7 b - - 0 1", 1, 1, "c7, king d8"},
+        {"4K3/2P5/8/8/8/7k/8/q7 w - - 0 1", 1, 1, "c7, king e8"},
         {"2K5/P7/8/8/8/8/8/q6k b - - 0 1", 16, 16, "a7, king c8, queen side to move"},
         // c7 pawn, king c8: the defender must be more than 5 (4 with the pawn side to move) away.
         {"2K5/2P5/8/8/8/7k/8/q7 w - - 0 1", 1, 1, "c7, king c8, five squares, pawn side to move"},

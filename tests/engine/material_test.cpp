@@ -70,6 +70,9 @@ const MaterialCase MaterialCases[] = {
     {"3qk3/8/8/8/8/8/8/R3K2R w - - 0 1", MatNone, 0, 0, 0, 2, 2, 171, 0, 0},
     // A queen and a pawn: none of the pawn-and-bishop flags.
     {"1k6/8/8/P7/8/8/8/2Q1K3 w - - 0 1", MatNone, 0, 0, 0, 16, 2, 213, 1080, 1090},
+    // Two minors against a king or a minor are no small endgame either.
+    {"2bnk3/8/8/8/8/8/8/4K3 w - - 0 1", MatNone, 0, 0, 0, 2, 16, 235, -650, -650},
+    {"2b1k3/8/8/8/8/8/8/2BNK3 w - - 0 1", MatNone, 0, 0, 0, 2, 0, 224, 325, 325},
     // Rook against rook and knight is no small endgame.
     {"1n2k3/r7/8/8/8/8/8/R3K3 w - - 0 1", MatNone, 0, 0, 0, 2, 2, 203, -325, -325},
     // Queens and other pieces: king danger for the side facing them.

@@ -3,6 +3,8 @@
 #include "engine/option.h"
 #include "engine/posix.h"
 #include "engine/protocol.h"
+#include "engine/trans.h"
+#include "engine_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -208,4 +210,31 @@ TEST(EngineProtocolEvent, RunsWaitingCommandsThenReturns) {
     EXPECT_EQ(
         all.rfind("id name VESK Chess 6.0.1\nid author VESK Chess team\noption name Hash ", 0), 0u);
     EXPECT_EQ(all.size() - all.rfind("uciok\n"), 6u);
+}
+
+// After the first initialisation a new "Hash" of 4 or more allocates the table
+// anew at that size; a smaller one is stored and leaves the table alone.
+TEST(EngineProtocolSetOption, HashReallocatesFromFourUp) {
+    engine_test_setup(); // initialised with "Hash" 4
+    struct Case {
+        const char* line;
+        const char* stored;
+        uint32_t entries;
+    };
+    const Case cases[] = {
+        {"setoption name Hash value 4", "4", 262147},
+        {"setoption name Hash value 2", "2", 262147},
+        {"setoption name hash value 8", "8", 524291},
+        {"setoption name Hash value 0", "0", 524291},
+        {"setoption name Hash value junk", "junk", 524291},
+        {"setoption name Hash value 4", "4", 262147},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        engine_input_line(c.line);
+        engine::loop_step();
+        EXPECT_STREQ(engine::option_get_string("Hash"), c.stored);
+        EXPECT_EQ(engine::Trans.size, c.entries);
+        EXPECT_EQ(engine::Trans.mask, (c.entries - 3) - 1);
+    }
 }

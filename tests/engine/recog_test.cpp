@@ -34,6 +34,9 @@ const RecogCase RecogCases[] = {
     {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", false, "king in front of its pawn"},
     {"4k3/4P3/3K4/8/8/8/8/8 w - - 0 1", true, "seventh rank, attacker to move"},
     {"4k3/4P3/3K4/8/8/8/8/8 b - - 0 1", false, "seventh rank, defender to move"},
+    {"3k4/3P4/2K5/8/8/8/8/8 w - - 0 1", true, "seventh rank, king on the other side"},
+    {"3k4/3P4/2K5/8/8/8/8/8 b - - 0 1", false, "same, defender to move"},
+    {"8/2k5/8/PK6/8/8/8/8 w - - 0 1", false, "a-pawn, its king off the a-file"},
     {"7k/8/8/8/8/8/7P/K7 w - - 0 1", true, "h-pawn, defender in the corner"},
     {"8/1k6/8/8/P7/8/8/7K w - - 0 1", true, "a-pawn, defender beside the corner"},
     // King beside its pawn, the defender two squares in front of the king.
