@@ -22,14 +22,18 @@ void my_fatal(const char* format, ...) {
 }
 
 bool my_file_read_line(FILE* stream, char* buffer, int size) {
+    // fgets ends the text right after the last character it read: a zero in
+    // the last cell and no newline before it mean that the buffer was filled
+    // (judged by count, so that a zero byte inside a line changes nothing).
+    if (size >= 2) buffer[size - 1] = 1;
     if (std::fgets(buffer, size, stream) == nullptr) {
         if (std::feof(stream)) return false;
         my_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
     }
+    const bool filled = size >= 2 && buffer[size - 1] == '\0' && buffer[size - 2] != '\n';
     char* newline = std::strchr(buffer, '\n');
-    if (newline != nullptr) {
-        *newline = '\0';
-    } else if (!std::feof(stream)) {
+    if (newline != nullptr) *newline = '\0';
+    if (filled && !std::feof(stream)) {
         // The line is longer than the buffer: keep its head and drop the rest,
         // so that the tail is not taken for a command of its own.
         int c;

@@ -42,6 +42,11 @@ TEST(EngineUtil, ReadLineCutsAtNewlineAndDropsOverlongTails) {
     EXPECT_EQ(read_lines("abcdefghij\nquit\n", 5), (Lines{"abcd", "quit"}));
     EXPECT_EQ(read_lines("abcd\nquit\n", 5), (Lines{"abcd", "quit"}));
     EXPECT_EQ(read_lines("abcdefgh", 5), (Lines{"abcd"}));
+    EXPECT_EQ(read_lines("abc\nquit\n", 5), (Lines{"abc", "quit"}));
+    // A zero byte inside a line ends its text but does not make the next line
+    // look like the tail of an overlong one.
+    EXPECT_EQ(read_lines(std::string("a\0b\nisready\n", 12), 64), (Lines{"a", "isready"}));
+    EXPECT_EQ(read_lines(std::string("\0\nquit\n", 7), 5), (Lines{"", "quit"}));
 }
 
 TEST(EngineUtil, StringHelpers) {
@@ -123,6 +128,21 @@ TEST(EngineUtil, TimersNeverGoBackwardsOrExceedFullLoad) {
     t.start_cpu = engine::now_cpu() + 1000.0;
     EXPECT_EQ(engine::my_timer_elapsed_real(&t), 0.0);
     EXPECT_EQ(engine::my_timer_cpu_usage(&t), 0.0);
+
+    // The load of a stopped timer: CPU over real time, held to 0..1.
+    struct LoadCase {
+        double real, cpu, usage;
+    };
+    for (const LoadCase& c : {LoadCase{2.0, 1.0, 0.5}, LoadCase{4.0, 3.0, 0.75},
+                              LoadCase{1.0, 3.0, 1.0}, LoadCase{0.0, 1.0, 0.0},
+                              LoadCase{1.0, 0.0, 0.0}, LoadCase{-1.0, -2.0, 0.0}}) {
+        SCOPED_TRACE(std::to_string(c.real) + " s real, " + std::to_string(c.cpu) + " s CPU");
+        engine::my_timer_reset(&t);
+        t.elapsed_real = c.real;
+        t.elapsed_cpu = c.cpu;
+        EXPECT_DOUBLE_EQ(engine::my_timer_cpu_usage(&t), c.usage);
+        EXPECT_DOUBLE_EQ(engine::my_timer_elapsed_real(&t), c.real < 0 ? 0.0 : c.real);
+    }
 
     EXPECT_GT(engine::now_real(), 1.0e9); // seconds since the epoch
     EXPECT_GE(engine::now_cpu(), 0.0);
