@@ -101,11 +101,21 @@ static const board_t* current_board() {
 
 // ---------------------------------------------------------------- play states
 
+static void send_feature_done();
+
+// The engine has answered every "isready": xboard may now be told the features are done.
+static void engine_ready() {
+    if (Uci.first_ready_seen) return;
+    Uci.first_ready_seen = true;
+    if (XB.protover >= 2) send_feature_done();
+}
+
 static void stop_search() {
     if (!uci_searching(&Uci)) return;
     my_log("KORBIDEX STOP SEARCH\n");
     if (option_get_bool("SyncStop")) {
-        uci_send_stop_sync(&Uci);
+        // The lines read while waiting may hold the start-up "readyok".
+        if ((uci_send_stop_sync(&Uci) & EventReadyOk) != 0) engine_ready();
     } else {
         uci_send_stop(&Uci);
     }
@@ -164,6 +174,9 @@ void no_mess(int move) {
             State.exp_move = MoveNone;
             break;
         case THINK:
+            // A move while the engine still thinks (the user played its side): that
+            // search is void, and the engine would ignore the next "go" while it runs.
+            stop_search();
             if (can_ponder_on(Uci.pondermove)) {
                 my_log("KORBIDEX THINK -> PONDER\n");
                 State.mode = PONDER;
@@ -753,10 +766,7 @@ void adapter_xboard_line(const char line[]) {
 
 void adapter_engine_line(const char line[]) {
     int event = uci_parse(&Uci, line);
-    if ((event & EventReadyOk) != 0 && !Uci.first_ready_seen) {
-        Uci.first_ready_seen = true;
-        if (XB.protover >= 2) send_feature_done();
-    }
+    if ((event & EventReadyOk) != 0) engine_ready();
     if ((event & EventBestMove) != 0 && State.mode == THINK) {
         my_timer_stop(&State.timer);
         XB.my_time -= my_timer_elapsed_real(&State.timer);

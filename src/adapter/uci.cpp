@@ -157,12 +157,17 @@ void uci_send_stop(uci_t* uci) {
     uci_send_pending(uci);
 }
 
-void uci_send_stop_sync(uci_t* uci) {
+int uci_send_stop_sync(uci_t* uci) {
     uci_send_stop(uci);
     char line[StringSize];
+    int events = 0;
+    int event;
     do {
         engine_get(uci->link, line, sizeof(line));
-    } while ((uci_parse(uci, line) & EventStop) == 0);
+        event = uci_parse(uci, line);
+        events |= event;
+    } while ((event & EventStop) == 0);
+    return events;
 }
 
 void uci_send_ucinewgame(uci_t* uci) {

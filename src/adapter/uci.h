@@ -91,8 +91,9 @@ void uci_send_pending(uci_t* uci);
 void uci_send_isready(uci_t* uci);
 // Stops the live search; its "bestmove" will be stale.
 void uci_send_stop(uci_t* uci);
-// The same, then waits for that "bestmove".
-void uci_send_stop_sync(uci_t* uci);
+// The same, then waits for that "bestmove"; returns the event bits of the lines read
+// meanwhile (a "readyok" among them must not be lost).
+int uci_send_stop_sync(uci_t* uci);
 // Only when the option UCIVersion is above 1.
 void uci_send_ucinewgame(uci_t* uci);
 // A search has been started and not stopped.

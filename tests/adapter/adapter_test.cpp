@@ -683,6 +683,41 @@ TEST_F(AdapterXboard, SyncStopWaitsForTheAnswer) {
     EXPECT_EQ(adapter::game_pos(&Game), 0);
 }
 
+// The user plays the engine's side while it thinks: that search must end, or the
+// engine (still searching) would ignore the next position and go and never answer.
+TEST_F(AdapterXboard, MoveWhileTheEngineThinksStopsThatSearch) {
+    xb("new");
+    xb("e2e4");
+    engine_lines();
+    ASSERT_TRUE(Uci.search_live);
+    xb("e7e5");
+    EXPECT_EQ(engine_lines(), Lines{"stop"});
+    EXPECT_EQ(State.mode, adapter::WAIT);
+    EXPECT_FALSE(Uci.search_live);
+    eng("bestmove d7d5"); // the stopped search's answer
+    EXPECT_TRUE(xboard_lines().empty());
+    EXPECT_EQ(adapter::game_pos(&Game), 2);
+    xb("g1f3");
+    expect_search("position startpos moves e2e4 e7e5 g1f3", "go wtime 300000 btime 300000");
+    eng("bestmove b8c6");
+    EXPECT_EQ(xboard_lines(), Lines{"move b8c6"});
+}
+
+// With SyncStop the stop waits for the answer, reading every engine line on the way;
+// the start-up "readyok" among them still releases "feature done=1".
+TEST_F(AdapterXboard, ReadyOkReadDuringASyncStopStillEndsTheFeatures) {
+    adapter::option_set("SyncStop", "true");
+    adapter::uci_send_isready(&Uci);
+    xb("protover 2");
+    EXPECT_EQ(count_of(xboard_lines(), "feature done=1"), 0);
+    xb("go");
+    engine_lines();
+    engine_says("readyok\nbestmove e2e4\n");
+    xb("force");
+    EXPECT_TRUE(Uci.first_ready_seen);
+    EXPECT_EQ(xboard_lines(), Lines{"feature done=1"});
+}
+
 } // namespace
 
 namespace {
