@@ -346,6 +346,40 @@ TEST(ProgramUciAcceptance, PonderingGamesWithHitsAndMisses) {
 }
 
 // ---------------------------------------------------------------------------
+// The engine's own book
+
+// A "BookFile" that names a folder (typed by hand, or left empty while the
+// package data folder exists) is a file the engine cannot read: no book, no
+// message, and the engine searches as usual.
+TEST(ProgramUciAcceptance, BookFileThatIsAFolderMeansNoBook) {
+    char pattern[] = "/tmp/zz_book_folder_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    struct Case {
+        const char* name;
+        std::string book_file;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"a folder by name", folder, {}},
+        {"an empty name in the package data folder", "", {"ZERUZARIZ_PKGDATADIR=" + folder}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zz_test::ProcessOptions options;
+        options.env = c.env;
+        Session s(options);
+        s.send("setoption name BookFile value " + c.book_file);
+        s.send("isready");
+        ASSERT_TRUE(s.p.read_until("readyok", Answer)) << s.p.error_output();
+        s.send("position startpos");
+        s.send("go depth 3");
+        check_answer(s.answer(), Position());
+        s.quit();
+    }
+    rmdir(folder.c_str());
+}
+
+// ---------------------------------------------------------------------------
 // Stray commands and the end of the session
 
 // "stop" and "ponderhit" with no search, or after the answer, change nothing

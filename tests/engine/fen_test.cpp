@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model_support.h"
 
@@ -93,6 +95,39 @@ TEST_F(EngineFen, MalformedTextIsRefusedAtTheOffendingCharacter) {
         EXPECT_FALSE(board_try_from_fen(&board, c.fen, &pos)) << c.fen;
         EXPECT_EQ(pos, c.pos) << c.fen;
     }
+}
+
+// Every cut and every one-character change of good FENs: the reader stops inside the text
+// (the sanitizer sees a read past it: each text has its own heap block), refuses at a
+// character that is there, or sets up a board that keeps every invariant.
+TEST_F(EngineFen, DamagedTextIsReadSafely) {
+    int refused = 0, accepted = 0;
+    for (const std::string& good : suite_fens()) {
+        std::vector<std::string> texts;
+        for (size_t n = 0; n < good.size(); ++n) texts.push_back(good.substr(0, n));
+        for (size_t i = 0; i < good.size(); ++i)
+            for (const char c : std::string("0189/ -wbKkQqPpe3")) {
+                std::string text = good;
+                text[i] = c;
+                texts.push_back(text);
+            }
+        for (const std::string& text : texts) {
+            auto copy = std::make_unique<char[]>(text.size() + 1);
+            std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+            auto board = std::make_unique<board_t>();
+            int pos = -7;
+            if (board_try_from_fen(board.get(), copy.get(), &pos)) {
+                EXPECT_TRUE(board_is_ok(board.get())) << text;
+                ++accepted;
+            } else {
+                EXPECT_GE(pos, -1) << text;
+                EXPECT_LE(pos, static_cast<int>(text.size())) << text;
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, 1000);
+    EXPECT_GT(accepted, 100);
 }
 
 TEST_F(EngineFen, ImpossiblePositionIsNotAMalformedText) {

@@ -94,7 +94,10 @@ class EngineSearch : public ::testing::Test {
     void SetUp() override {
         engine_test_setup();
         trans_clear(&Trans);
+        search_clear();
     }
+    // No test leaves a stop pending or a check at every node for the next one.
+    void TearDown() override { search_clear(); }
 
     // A fixed-depth search of the position; returns what the search sent.
     static std::string run(const char* fen, int depth) {
@@ -476,6 +479,7 @@ TEST(EngineSearchCheck, EndsTheSearchOnlyWhenItMay) {
     EXPECT_NO_THROW(search_check());
     SearchInput.infinite = false;
     EXPECT_THROW(search_check(), search_abort_t);
+    search_clear();
 }
 
 TEST_F(EngineSearch, StopDuringTheFirstIterationWaitsForItsEnd) {
