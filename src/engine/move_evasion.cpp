@@ -40,6 +40,21 @@ bool add_piece_moves(list_t* list, board_t* board, int to, bool legal, bool stop
     return false;
 }
 
+// The en-passant captures of the side to move, each made to be sure when `legal`: taking
+// also empties the taken pawn's cell, which may open a line to the king.
+bool add_en_passant(list_t* list, board_t* board, bool legal, bool stop) {
+    const int ep = board->ep_square;
+    const int inc = PawnMoveInc[board->turn];
+    const int pawn = PawnMake[board->turn];
+    for (int from : {ep - inc + 1, ep - inc - 1}) {
+        if (board->square[from] != pawn) continue;
+        const int move = move_make_flags(from, ep, MoveEnPassant);
+        if (!legal || pseudo_is_legal(move, board))
+            if (add_move(list, move, stop)) return true;
+    }
+    return false;
+}
+
 bool gen_evasions(list_t* list, board_t* board, const attack_t* attack, bool legal, bool stop) {
     const int me = board->turn;
     const int opp = colour_opp(me);
@@ -69,16 +84,8 @@ bool gen_evasions(list_t* list, board_t* board, const attack_t* attack, bool leg
     }
 
     const int ep = board->ep_square;
-    if (ep != SquareNone && checker == (ep ^ 16)) {
-        for (int from : {ep - inc + 1, ep - inc - 1}) {
-            if (board->square[from] != pawn) continue;
-            const int move = move_make_flags(from, ep, MoveEnPassant);
-            // Taking en passant also empties the taken pawn's cell, which may open a
-            // line to the king: make the move to be sure.
-            if (!legal || pseudo_is_legal(move, board))
-                if (add_move(list, move, stop)) return true;
-        }
-    }
+    if (ep != SquareNone && checker == (ep ^ 16) && add_en_passant(list, board, legal, stop))
+        return true;
 
     if (add_piece_moves(list, board, checker, legal, stop)) return true;
 
@@ -95,6 +102,9 @@ bool gen_evasions(list_t* list, board_t* board, const attack_t* attack, bool leg
                 if (!legal || !is_pinned(board, from - inc, me))
                     if (add_pawn(list, from - inc, to, stop)) return true;
             }
+            // Only a set-up position can have the en-passant cell on the checking line
+            // (no double step opens one through it), but there the capture blocks it.
+            if (to == ep && add_en_passant(list, board, legal, stop)) return true;
             if (add_piece_moves(list, board, to, legal, stop)) return true;
         }
     }

@@ -244,6 +244,9 @@ TEST_F(EngineAttack, SingleCheckEvasions) {
         // Capture with promotion.
         {"1r2k3/P7/8/8/8/8/8/1K6 w - - 0 1",
          {"a7b8q", "a7b8n", "a7b8r", "a7b8b", "b1a1", "b1a2", "b1c1", "b1c2"}},
+        // Set up with the en-passant cell on the checking diagonal: the capture blocks.
+        {"5b2/8/8/3pP3/8/K7/8/7k w - d6 0 1", {"a3a2", "a3b2", "a3b3", "a3a4", "e5d6"}},
+        {"1r3b1k/8/8/3pP3/8/K1n5/8/8 w - d6 0 1", {"e5d6"}},
     };
     for (const Case& c : cases) {
         board_t board;
@@ -255,6 +258,7 @@ TEST_F(EngineAttack, SingleCheckEvasions) {
         gen_legal_evasions(&list, &board, &attack);
         EXPECT_EQ(texts(list), c.moves) << c.fen;
         EXPECT_TRUE(legal_evasion_exist(&board, &attack));
+        EXPECT_FALSE(board_is_mate(&board));
     }
 }
 
