@@ -64,9 +64,18 @@ static bool is_pawn_to_rank(int move, const board_t* board, int relative) {
 }
 
 // Mate-distance pruning; returns true with *value set when the node is decided.
-static bool mate_distance(board_t* board, int* alpha, int* beta, int height, int* value) {
+// With decide_mated, a node found mated is decided at once: searching it further
+// (internal deepening above all, twice per level) would only come back to the same score.
+static bool mate_distance(board_t* board, int* alpha, int* beta, int height, int* value,
+                          bool decide_mated) {
     int v = height - 29998;
-    if (*alpha < v && board_is_mate(board)) v = height - ValueMate;
+    if (*alpha < v && board_is_mate(board)) {
+        v = height - ValueMate;
+        if (decide_mated) {
+            *value = v;
+            return true;
+        }
+    }
     if (*alpha < v) {
         if (v >= *beta) {
             *value = v;
@@ -218,7 +227,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     if (board_is_repetition(board) || recog_draw(board)) return 0;
 
     int value;
-    if (mate_distance(board, &alpha, &beta, height, &value)) return value;
+    if (mate_distance(board, &alpha, &beta, height, &value, true)) return value;
 
     int trans_move = MoveNone;
     if (UseTrans) {
@@ -423,7 +432,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     if (board_is_repetition(board) || recog_draw(board)) return 0;
 
     int value;
-    if (mate_distance(board, &alpha, &beta, height, &value)) return value;
+    if (mate_distance(board, &alpha, &beta, height, &value, false)) return value;
     const bool null_window = beta == alpha + 1;
 
     attack_t attack[1];

@@ -730,4 +730,16 @@ TEST_F(EngineSearch, QuiescenceChecksFollowTheCheckPlies) {
     option_set("Quiescence Check Plies", "1");
 }
 
+TEST_F(EngineSearch, MatedNodeIsNotSearchedAgainDeeper) {
+    // Mate in one found at depth 1; every deeper iteration reaches the mated node
+    // on its principal line with ever more depth left. Searching it on (internal
+    // deepening twice per level) doubled the work every two plies: about four
+    // million nodes by depth 40. Decided at once, the iterations stay small.
+    run("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 40);
+    EXPECT_EQ(str(SearchBest.move), "d1d8");
+    EXPECT_EQ(SearchBest.value, ValueMate - 1);
+    EXPECT_EQ(SearchBest.depth, 40);
+    EXPECT_LT(SearchCurrent.node_count, 100000);
+}
+
 } // namespace
