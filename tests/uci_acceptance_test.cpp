@@ -403,6 +403,28 @@ TEST(ProgramUciAcceptance, StrayStopAndPonderhitAreIgnored) {
     s.quit();
 }
 
+// A GUI that does not wait for the answer to "stop" sends the next position
+// and "go" at once, in the same write: the stopped search answers for its own
+// position, then the new search for the new one; nothing is swallowed.
+TEST(ProgramUciAcceptance, StopFollowedAtOnceByTheNextSearch) {
+    for (const char* go : {"go ponder wtime 5000 btime 5000", "go infinite", "go depth 40"}) {
+        SCOPED_TRACE(go);
+        Session s;
+        s.send("setoption name OwnBook value false");
+        Position first;
+        for (const char* move : {"e2e4", "e7e5"}) ASSERT_TRUE(first.play(move));
+        Position second = first;
+        ASSERT_TRUE(second.play("g1f3"));
+        s.send(first.line());
+        s.send(go);
+        ASSERT_TRUE(s.p.read_until("info depth 2", Answer));
+        ASSERT_TRUE(s.p.write("stop\n" + second.line() + "\ngo depth 4\n"));
+        check_answer(s.answer(), first);
+        check_answer(s.answer(), second);
+        s.quit();
+    }
+}
+
 // "quit" or the end of input while the engine thinks, or while it holds an
 // answer back, ends the process at once with status 0.
 TEST(ProgramUciAcceptance, QuitOrEndOfInputDuringASearch) {

@@ -398,6 +398,12 @@ TEST(ProgramUci, InfiniteAndPonderHoldTheAnswer) {
         auto before = s.p.read_until("readyok");
         ASSERT_TRUE(before.has_value());
         EXPECT_FALSE(has_bestmove(*before));
+        // "uci" is answered during the search too; the search's own "info"
+        // lines may come in between.
+        std::vector<std::string> answer;
+        for (const std::string& line : s.handshake())
+            if (line.rfind("info", 0) != 0) answer.push_back(line);
+        EXPECT_EQ(answer, expected_handshake(DefaultOptions));
         ASSERT_TRUE(s.p.write_line(c.release));
         auto after = s.p.read_until("bestmove");
         ASSERT_TRUE(after.has_value());

@@ -238,3 +238,20 @@ TEST(EngineProtocolSetOption, HashReallocatesFromFourUp) {
         EXPECT_EQ(engine::Trans.mask, (c.entries - 3) - 1);
     }
 }
+
+// "ucinewgame" forgets what earlier searches stored; other lines leave it.
+TEST(EngineProtocolNewGame, ClearsTheTranspositionTable) {
+    engine_test_setup();
+    const uint64_t key = 0x123456789abcdef0ULL;
+    int move, min_depth, max_depth, min_value, max_value;
+    engine::trans_store(&engine::Trans, key, 0x1234, 5, 10, 10);
+    engine_input_line("ucinewgamex");
+    engine::loop_step();
+    EXPECT_TRUE(engine::trans_retrieve(&engine::Trans, key, &move, &min_depth, &max_depth,
+                                       &min_value, &max_value));
+    EXPECT_EQ(move, 0x1234);
+    engine_input_line("ucinewgame");
+    engine::loop_step();
+    EXPECT_FALSE(engine::trans_retrieve(&engine::Trans, key, &move, &min_depth, &max_depth,
+                                        &min_value, &max_value));
+}
