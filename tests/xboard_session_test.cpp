@@ -356,7 +356,6 @@ TEST_F(ProgramXboard, WholeGameWithTheEngineOnBothSides) {
     session().send("sd 3");
     session().sync();
 
-    // Does the engine search at all? Without a search it has no move to give.
     session().send("time 6000");
     session().send("otim 6000");
     session().send("usermove e2e4");
@@ -364,7 +363,7 @@ TEST_F(ProgramXboard, WholeGameWithTheEngineOnBothSides) {
     ASSERT_TRUE(referee.play("e2e4"));
     bool no_move = false;
     auto first = engine_move(session(), &no_move);
-    if (no_move) GTEST_SKIP() << "the engine answers without searching yet";
+    ASSERT_FALSE(no_move) << "the engine found no move after 1. e4";
     ASSERT_TRUE(first) << "no move from the engine";
     ASSERT_TRUE(referee.play(*first)) << *first;
 
