@@ -13,71 +13,14 @@
 #include "engine/board.h"
 #include "engine/fen.h"
 #include "engine/protocol.h"
+#include "support/line_pattern.h"
 #include "support/process.h"
 
+using zz_test::line_matches;
 using zz_test::Process;
+using zz_test::split_words;
 
 namespace {
-
-// Word-by-word pattern match: "%d" an integer, "%m" a coordinate move, "%m+"
-// one or more moves to the end, "a|b" either word, a trailing "?" an optional word.
-bool word_is_move(const std::string& w) {
-    if (w.size() != 4 && w.size() != 5) return false;
-    if (w[0] < 'a' || w[0] > 'h' || w[1] < '1' || w[1] > '8') return false;
-    if (w[2] < 'a' || w[2] > 'h' || w[3] < '1' || w[3] > '8') return false;
-    return w.size() == 4 || std::string("qrbn").find(w[4]) != std::string::npos;
-}
-
-bool word_matches(const std::string& word, const std::string& pattern) {
-    if (pattern == "%d") {
-        size_t i = word.size() > 1 && word[0] == '-' ? 1 : 0;
-        if (i == word.size()) return false;
-        for (; i < word.size(); i++)
-            if (word[i] < '0' || word[i] > '9') return false;
-        return true;
-    }
-    if (pattern == "%m") return word_is_move(word);
-    size_t start = 0;
-    while (true) {
-        const size_t bar = pattern.find('|', start);
-        if (pattern.substr(start, bar - start) == word) return true;
-        if (bar == std::string::npos) return false;
-        start = bar + 1;
-    }
-}
-
-bool matches_from(const std::vector<std::string>& words, size_t w,
-                  const std::vector<std::string>& pattern, size_t p) {
-    if (p == pattern.size()) return w == words.size();
-    std::string token = pattern[p];
-    if (token == "%m+") {
-        if (w == words.size()) return false;
-        for (; w < words.size(); w++)
-            if (!word_is_move(words[w])) return false;
-        return p + 1 == pattern.size();
-    }
-    const bool optional = token.size() > 1 && token.back() == '?';
-    if (optional) token.pop_back();
-    if (w < words.size() && word_matches(words[w], token) &&
-        matches_from(words, w + 1, pattern, p + 1))
-        return true;
-    return optional && matches_from(words, w, pattern, p + 1);
-}
-
-std::vector<std::string> split_words(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word) words.push_back(word);
-    return words;
-}
-
-bool matches(const std::string& line, const std::string& pattern) {
-    if (line.find("  ") != std::string::npos || line.empty() || line.front() == ' ' ||
-        line.back() == ' ')
-        return false;
-    return matches_from(split_words(line), 0, split_words(pattern), 0);
-}
 
 // Generous: the machine may be loaded and the build sanitized.
 constexpr double Answer = 60.0;
@@ -116,7 +59,7 @@ class UciSearch : public ::testing::Test {
     long closing_time() const {
         long time = -1;
         for (const std::string& line : seen)
-            if (matches(line, "info time %d nodes %d nps %d cpuload %d"))
+            if (line_matches(line, "info time %d nodes %d nps %d cpuload %d"))
                 time = std::stol(split_words(line)[2]);
         return time;
     }
@@ -128,7 +71,7 @@ class UciSearch : public ::testing::Test {
 const char* const MoveAndPonder = "bestmove %m ponder %m";
 // A search of one ply may have no reply to suggest.
 bool move_maybe_ponder(const std::string& line) {
-    return matches(line, "bestmove %m") || matches(line, "bestmove %m ponder %m");
+    return line_matches(line, "bestmove %m") || line_matches(line, "bestmove %m ponder %m");
 }
 
 TEST_F(UciSearch, InfiniteAnswersOnlyAfterStop) {
@@ -140,7 +83,7 @@ TEST_F(UciSearch, InfiniteAnswersOnlyAfterStop) {
     send("isready");
     EXPECT_TRUE(engine.read_until("readyok", Answer));
     send("stop");
-    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    EXPECT_TRUE(line_matches(best_move(), MoveAndPonder));
 }
 
 TEST_F(UciSearch, StopAtOnceStillCompletesTheFirstIteration) {
@@ -152,7 +95,7 @@ TEST_F(UciSearch, StopAtOnceStillCompletesTheFirstIteration) {
     bool first_done = false;
     for (const std::string& line : seen)
         first_done =
-            first_done || matches(line, "info depth 1 seldepth %d time %d nodes %d nps %d");
+            first_done || line_matches(line, "info depth 1 seldepth %d time %d nodes %d nps %d");
     EXPECT_TRUE(first_done);
 }
 
@@ -169,13 +112,13 @@ TEST_F(UciSearch, PeriodicLinesAtMostOncePerSecondWithTheFillLine) {
     long last = -1000;
     int periodic = 0;
     for (size_t i = 0; i < watched.size(); i++) {
-        if (!matches(watched[i], "info time %d nodes %d nps %d cpuload %d")) continue;
+        if (!line_matches(watched[i], "info time %d nodes %d nps %d cpuload %d")) continue;
         periodic++;
         const long time = std::stol(split_words(watched[i])[2]);
         EXPECT_GE(time, last + 1000) << watched[i];
         last = time;
         if (i + 1 < watched.size()) {
-            EXPECT_TRUE(matches(watched[i + 1], "info hashfull %d")) << watched[i + 1];
+            EXPECT_TRUE(line_matches(watched[i + 1], "info hashfull %d")) << watched[i + 1];
         }
     }
     EXPECT_GE(periodic, 1);
@@ -199,14 +142,14 @@ TEST_F(UciSearch, PonderhitTurnsPonderingIntoATimedSearch) {
     expect_no_answer();
     send("ponderhit");
     // Black's 3 seconds now count: the answer comes by itself.
-    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    EXPECT_TRUE(line_matches(best_move(), MoveAndPonder));
 
     // A ponder search told to stop answers too.
     send("position startpos moves d2d4 d7d5");
     send("go ponder wtime 3000 btime 3000");
     expect_no_answer();
     send("stop");
-    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    EXPECT_TRUE(line_matches(best_move(), MoveAndPonder));
 }
 
 TEST_F(UciSearch, NothingToPlayAnswersTheNullMove) {
@@ -224,7 +167,7 @@ TEST_F(UciSearch, NothingToPlayAnswersTheNullMove) {
     // After a real search with a ponder move, the null answer carries no stale ponder move.
     send("position startpos");
     send("go depth 3");
-    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    EXPECT_TRUE(line_matches(best_move(), MoveAndPonder));
     send(positions[0]);
     send("go infinite");
     expect_no_answer();
@@ -251,7 +194,7 @@ TEST_F(UciSearch, MovetimeIsMillisecondsNotZero) {
     send("setoption name OwnBook value false");
     send("position startpos");
     send("go movetime 500");
-    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    EXPECT_TRUE(line_matches(best_move(), MoveAndPonder));
     // The search used its half second: it did not stop after the first iteration.
     EXPECT_GE(closing_time(), 500);
     bool deeper = false;
@@ -292,14 +235,14 @@ TEST_F(UciSearch, OwnBookAnswersAtOnceButNotWhenPondering) {
     bool book_line = false;
     for (const std::string& line : seen)
         book_line = book_line ||
-                    matches(line, "info depth 1 seldepth 0 score cp 1 time %d nodes 0 pv e2e4");
+                    line_matches(line, "info depth 1 seldepth 0 score cp 1 time %d nodes 0 pv e2e4");
     EXPECT_TRUE(book_line);
 
     // Pondering and infinite analysis search instead.
     send("go infinite");
     expect_no_answer();
     send("stop");
-    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    EXPECT_TRUE(line_matches(best_move(), MoveAndPonder));
     std::remove(path.c_str());
 }
 
@@ -313,7 +256,7 @@ TEST_F(UciSearch, BookIsFixedAtTheFirstInitialisation) {
     send("setoption name OwnBook value true");
     send("position startpos");
     send("go depth 3");
-    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    EXPECT_TRUE(line_matches(best_move(), MoveAndPonder));
     std::remove(path.c_str());
 }
 
@@ -323,7 +266,7 @@ TEST_F(UciSearch, MissingBookFileIsNoError) {
     ASSERT_TRUE(engine.read_until("readyok", Answer));
     send("position startpos");
     send("go depth 3");
-    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    EXPECT_TRUE(line_matches(best_move(), MoveAndPonder));
     EXPECT_EQ(engine.error_output(), "");
 }
 
@@ -331,21 +274,21 @@ TEST_F(UciSearch, DepthAndMateLimitTheIterations) {
     send("setoption name OwnBook value false");
     send("position startpos moves e2e4");
     send("go depth 4");
-    EXPECT_TRUE(matches(best_move(), MoveAndPonder));
+    EXPECT_TRUE(line_matches(best_move(), MoveAndPonder));
     int deepest = 0;
     for (const std::string& line : seen)
-        if (matches(line, "info depth %d")) deepest = std::stoi(split_words(line)[2]);
+        if (line_matches(line, "info depth %d")) deepest = std::stoi(split_words(line)[2]);
     EXPECT_EQ(deepest, 4);
 
     // "mate 2" searches 3 plies: enough for the mate, and no further.
     seen.clear();
     send("position fen kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1");
     send("go mate 2");
-    EXPECT_TRUE(matches(best_move(), "bestmove a1a6 ponder %m"));
+    EXPECT_TRUE(line_matches(best_move(), "bestmove a1a6 ponder %m"));
     deepest = 0;
     bool mate_line = false;
     for (const std::string& line : seen) {
-        if (matches(line, "info depth %d")) deepest = std::stoi(split_words(line)[2]);
+        if (line_matches(line, "info depth %d")) deepest = std::stoi(split_words(line)[2]);
         mate_line = mate_line || (line.find(" score mate 2 ") != std::string::npos);
     }
     EXPECT_EQ(deepest, 3);

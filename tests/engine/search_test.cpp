@@ -24,70 +24,12 @@
 #include "engine/trans.h"
 #include "engine/value.h"
 #include "engine_setup.h"
+#include "support/line_pattern.h"
 
 using namespace engine;
+using zz_test::line_matches;
 
 namespace {
-
-// Word-by-word pattern match: "%d" an integer, "%m" a coordinate move, "%m+"
-// one or more moves to the end, "a|b" either word, a trailing "?" an optional word.
-bool word_is_move(const std::string& w) {
-    if (w.size() != 4 && w.size() != 5) return false;
-    if (w[0] < 'a' || w[0] > 'h' || w[1] < '1' || w[1] > '8') return false;
-    if (w[2] < 'a' || w[2] > 'h' || w[3] < '1' || w[3] > '8') return false;
-    return w.size() == 4 || std::string("qrbn").find(w[4]) != std::string::npos;
-}
-
-bool word_matches(const std::string& word, const std::string& pattern) {
-    if (pattern == "%d") {
-        size_t i = word.size() > 1 && word[0] == '-' ? 1 : 0;
-        if (i == word.size()) return false;
-        for (; i < word.size(); i++)
-            if (word[i] < '0' || word[i] > '9') return false;
-        return true;
-    }
-    if (pattern == "%m") return word_is_move(word);
-    size_t start = 0;
-    while (true) {
-        const size_t bar = pattern.find('|', start);
-        if (pattern.substr(start, bar - start) == word) return true;
-        if (bar == std::string::npos) return false;
-        start = bar + 1;
-    }
-}
-
-bool matches_from(const std::vector<std::string>& words, size_t w,
-                  const std::vector<std::string>& pattern, size_t p) {
-    if (p == pattern.size()) return w == words.size();
-    std::string token = pattern[p];
-    if (token == "%m+") {
-        if (w == words.size()) return false;
-        for (; w < words.size(); w++)
-            if (!word_is_move(words[w])) return false;
-        return p + 1 == pattern.size();
-    }
-    const bool optional = token.size() > 1 && token.back() == '?';
-    if (optional) token.pop_back();
-    if (w < words.size() && word_matches(words[w], token) &&
-        matches_from(words, w + 1, pattern, p + 1))
-        return true;
-    return optional && matches_from(words, w, pattern, p + 1);
-}
-
-std::vector<std::string> split_words(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word) words.push_back(word);
-    return words;
-}
-
-bool matches(const std::string& line, const std::string& pattern) {
-    if (line.find("  ") != std::string::npos || line.empty() || line.front() == ' ' ||
-        line.back() == ' ')
-        return false;
-    return matches_from(split_words(line), 0, split_words(pattern), 0);
-}
 
 class EngineSearch : public ::testing::Test {
   protected:
@@ -242,17 +184,17 @@ TEST_F(EngineSearch, InfoLinesHaveTheirFormats) {
     int best_lines = 0;
     for (const std::string& line : lines(out)) {
         bool known = false;
-        for (const char* format : formats) known = known || matches(line, format);
+        for (const char* format : formats) known = known || line_matches(line, format);
         EXPECT_TRUE(known) << line;
-        if (matches(line, formats[0])) depth_lines++;
-        if (matches(line, formats[2])) best_lines++;
+        if (line_matches(line, formats[0])) depth_lines++;
+        if (line_matches(line, formats[2])) best_lines++;
     }
     EXPECT_EQ(depth_lines, 4);
     // The checker itself rejects near misses.
-    EXPECT_FALSE(matches("info depth x", formats[0]));
-    EXPECT_FALSE(matches("info depth 1 seldepth 1 score cp 5 time 0 nodes 9 pv e2e9", formats[2]));
-    EXPECT_FALSE(matches("info depth 1 seldepth 1 score cp 5 time 0 nodes 9 pv", formats[2]));
-    EXPECT_FALSE(matches("info hashfull 1 2", formats[5]));
+    EXPECT_FALSE(line_matches("info depth x", formats[0]));
+    EXPECT_FALSE(line_matches("info depth 1 seldepth 1 score cp 5 time 0 nodes 9 pv e2e9", formats[2]));
+    EXPECT_FALSE(line_matches("info depth 1 seldepth 1 score cp 5 time 0 nodes 9 pv", formats[2]));
+    EXPECT_FALSE(line_matches("info hashfull 1 2", formats[5]));
     EXPECT_GE(best_lines, 4);
     // Depth 1 searches every root move with the full window: exact scores only.
     const std::string first = out.substr(0, out.find("info depth 2\n"));
@@ -286,7 +228,7 @@ TEST_F(EngineSearch, BookMoveIsAnsweredWithoutSearching) {
     EXPECT_EQ(SearchBest.pv[1], MoveNone);
     EXPECT_EQ(SearchCurrent.node_count, 0);
     // The time is whatever the look-up took; on a loaded machine it may not be 0.
-    EXPECT_TRUE(matches(out.substr(0, out.size() - 1),
+    EXPECT_TRUE(line_matches(out.substr(0, out.size() - 1),
                         "info depth 1 seldepth 0 score cp 1 time %d nodes 0 pv e2e4"))
         << out;
     EXPECT_EQ(lines(out).size(), 1u);
@@ -560,7 +502,7 @@ TEST_F(EngineSearch, BestLineTextsAndTheScoreDropRule) {
             EXPECT_EQ(out, "");
         } else {
             ASSERT_EQ(lines(out).size(), 1u) << out;
-            EXPECT_TRUE(matches(lines(out)[0], c.line)) << out;
+            EXPECT_TRUE(line_matches(lines(out)[0], c.line)) << out;
         }
         EXPECT_EQ(SearchRoot.score_drop, c.drop);
         EXPECT_EQ(SearchRoot.easy, !c.cleared);
