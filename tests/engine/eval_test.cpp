@@ -391,6 +391,17 @@ TEST(EngineEval, KingAttackAndShelter) {
     }
 }
 
+TEST(EngineEval, KingSafetyWeightScalesTheKingTerms) {
+    // The attack (60) and shelter (108) of the open king above, at half weight.
+    eval_test::OptionScope half("King Safety", "50", eval_init);
+    const board_t b = eval_test::board("6k1/5ppp/7r/6q1/8/8/5P2/6K1 w - - 0 1");
+    material_info_t mat;
+    material_get_info(&mat, &b);
+    int op = 0;
+    eval_king(&b, &mat, &op);
+    EXPECT_EQ(op, -(60 + 108) * 128 / 256);
+}
+
 namespace {
 
 struct ScaleCase {

@@ -52,6 +52,8 @@ const SeeCase SeeCases[] = {
     {"3qk3/8/4p3/3p4/8/2N5/8/3RK3 w - - 0 1", "c3d5", -225, "cheapest defender first"},
     // Sixteen men, fifteen of them guarding one square.
     {"7k/8/3N1N2/2NpRBN1/3QNQ2/2NKRQN1/3N1N2/8 b - - 0 1", "d5e4", 225, "fifteen defenders"},
+    // All sixteen white men in one list: the rook behind the mover and fifteen more.
+    {"7k/8/3N1N2/2NBQpN1/2RRnR2/2NPKBN1/3N1N2/8 w - - 0 1", "d4e4", -75, "sixteen attackers"},
 };
 
 } // namespace
