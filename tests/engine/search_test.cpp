@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -25,9 +26,11 @@
 #include "engine/value.h"
 #include "engine_setup.h"
 #include "support/line_pattern.h"
+#include "support/process.h"
 
 using namespace engine;
 using zz_test::line_matches;
+using zz_test::split_words;
 
 namespace {
 
@@ -759,6 +762,49 @@ TEST_F(EngineSearch, MatedNodeIsNotSearchedAgainDeeper) {
     EXPECT_EQ(SearchBest.value, ValueMate - 1);
     EXPECT_EQ(SearchBest.depth, 40);
     EXPECT_LT(SearchCurrent.node_count, 100000);
+}
+
+// The bench tool: every built-in position searched and counted, the total on its
+// last line, and the same figures on every run (the total is the signature).
+TEST(EngineBench, SearchesEveryPositionWithTheSameNodeCounts) {
+    zz_test::ProcessOptions options;
+    options.program = ZZ_BUILD_DIR "/bench";
+    std::vector<std::string> first;
+    for (int run = 0; run < 2; run++) {
+        zz_test::Process bench({"3"}, options);
+        const std::vector<std::string> lines = bench.read_all(120.0);
+        ASSERT_EQ(bench.wait(120.0), 0) << bench.error_output();
+        ASSERT_EQ(lines.size(), 31u);
+        unsigned long long sum = 0;
+        for (size_t i = 0; i + 1 < lines.size(); i++) {
+            std::smatch m;
+            ASSERT_TRUE(
+                std::regex_match(lines[i], m, std::regex("position +([0-9]+) nodes ([0-9]+)")))
+                << lines[i];
+            EXPECT_EQ(std::stoul(m[1]), i + 1);
+            EXPECT_GT(std::stoull(m[2]), 0u) << lines[i];
+            sum += std::stoull(m[2]);
+        }
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(
+            lines.back(), m, std::regex("nodes ([0-9]+) time [0-9]+\\.[0-9]{3} nps [0-9]+")))
+            << lines.back();
+        EXPECT_EQ(std::stoull(m[1]), sum);
+        if (run == 0) {
+            first = lines;
+        } else {
+            for (size_t i = 0; i + 1 < lines.size(); i++) EXPECT_EQ(lines[i], first[i]);
+            EXPECT_EQ(split_words(lines.back())[1], split_words(first.back())[1]);
+        }
+    }
+
+    // A depth that is no number of the search's range is refused.
+    for (const char* depth : {"0", "64", "3x", "-2"}) {
+        zz_test::Process bad({depth}, options);
+        EXPECT_TRUE(bad.read_all(60.0).empty()) << depth;
+        EXPECT_EQ(bad.wait(60.0), 2) << depth;
+        EXPECT_NE(bad.error_output(), "") << depth;
+    }
 }
 
 } // namespace
