@@ -349,6 +349,156 @@ TEST_F(ProgramXboard, PingWhileThinkingAndMoveNow) {
     session().sync();
 }
 
+// The move the engine ponders on: the last move of the position line sent just
+// before the latest "go ... ponder" in the log lines; "" if it is not pondering.
+std::string pondered_move(const Lines& log) {
+    std::string position;
+    std::string predicted;
+    for (const auto& line : log) {
+        if (starts_with(line, "> ENGINE position ")) position = line;
+        if (starts_with(line, "> ENGINE go ")) {
+            bool ponder = line.size() >= 7 && line.compare(line.size() - 7, 7, " ponder") == 0;
+            predicted = ponder ? position.substr(position.rfind(' ') + 1) : "";
+        }
+    }
+    return predicted;
+}
+
+// Log lines after the first one equal to the given line.
+Lines after_line(const Lines& log, const std::string& line) {
+    auto at = std::find(log.begin(), log.end(), line);
+    return at == log.end() ? Lines{} : Lines(at + 1, log.end());
+}
+
+TEST_F(ProgramXboard, PonderHitAndMissAgainstTheEngine) {
+    // A depth limit makes the ponder search end before the hit: the engine must
+    // then answer the "ponderhit" itself.
+    for (const char* line : {"new", "level 0 1 0", "sd 4", "time 6000", "otim 6000"}) {
+        session().send(line);
+    }
+    session().sync();
+    session().new_log_lines();
+    Referee referee;
+    session().send("usermove e2e4");
+    ASSERT_TRUE(referee.play("e2e4"));
+    auto reply = engine_move(session());
+    ASSERT_TRUE(reply) << "no first move";
+    ASSERT_TRUE(referee.play(*reply)) << *reply;
+    session().sync();
+    Lines log = session().new_log_lines();
+    std::string predicted = pondered_move(log);
+    ASSERT_FALSE(predicted.empty()) << "the engine does not ponder after its first move";
+    ASSERT_TRUE(contains(log, "KORBIDEX THINK -> PONDER"));
+
+    // The hit: the pondering search goes on, with no new position for the engine.
+    ASSERT_TRUE(referee.play(predicted)) << predicted;
+    session().send("time 6000");
+    session().send("otim 6000");
+    session().send("usermove " + predicted);
+    reply = engine_move(session());
+    ASSERT_TRUE(reply) << "no move after the ponder hit";
+    ASSERT_TRUE(referee.play(*reply)) << *reply;
+    session().sync();
+    log = session().new_log_lines();
+    Lines since = after_line(log, "< XBOARD usermove " + predicted);
+    auto first_to_engine = std::find_if(since.begin(), since.end(), [](const std::string& l) {
+        return starts_with(l, "> ENGINE ");
+    });
+    ASSERT_NE(first_to_engine, since.end());
+    EXPECT_EQ(*first_to_engine, "> ENGINE ponderhit");
+    // Up to the engine's move nothing else went to the engine.
+    auto moved = std::find(since.begin(), since.end(), "> XBOARD move " + *reply);
+    ASSERT_NE(moved, since.end());
+    EXPECT_EQ(std::count_if(since.begin(), moved,
+                            [](const std::string& l) { return starts_with(l, "> ENGINE "); }),
+              1);
+    EXPECT_TRUE(contains(since, "KORBIDEX PONDER -> THINK (*** HIT ***)"));
+
+    // The miss: any other move stops the pondering search and starts a real one.
+    predicted = pondered_move(log);
+    ASSERT_FALSE(predicted.empty()) << "no pondering after the second move";
+    std::string other;
+    for (unsigned seed = 0; other.empty() || other == predicted; ++seed) {
+        other = referee.some_move(seed);
+    }
+    ASSERT_TRUE(referee.play(other));
+    session().send("usermove " + other);
+    reply = engine_move(session());
+    ASSERT_TRUE(reply) << "no move after the ponder miss";
+    ASSERT_TRUE(referee.play(*reply)) << *reply;
+    session().send("force");
+    session().sync();
+    log = session().new_log_lines();
+    since = after_line(log, "< XBOARD usermove " + other);
+    Lines to_engine;
+    for (const auto& l : since) {
+        if (starts_with(l, "> ENGINE ")) to_engine.push_back(l.substr(9));
+    }
+    ASSERT_GE(to_engine.size(), 3u);
+    EXPECT_EQ(to_engine[0], "stop");
+    EXPECT_TRUE(starts_with(to_engine[1], "position startpos moves "));
+    EXPECT_EQ(to_engine[1].substr(to_engine[1].rfind(' ') + 1), other);
+    EXPECT_TRUE(starts_with(to_engine[2], "go wtime ")) << to_engine[2];
+    EXPECT_EQ(to_engine[2].find("ponder"), std::string::npos) << to_engine[2];
+    EXPECT_TRUE(contains(since, "KORBIDEX PONDER -> THINK (miss)"));
+}
+
+TEST_F(ProgramXboard, AnalysisFollowsTheMovesAndReportsStatus) {
+    for (const char* line : {"new", "post", "analyze"}) session().send(line);
+    // Thinking output arrives while the engine analyses without end.
+    int depth = 0;
+    for (int i = 0; i < 2000 && depth < 3; ++i) {
+        auto line = session().read_line(60.0);
+        ASSERT_TRUE(line) << "no thinking output in analysis";
+        ASSERT_FALSE(starts_with(*line, "move ")) << "analysis plays no move";
+        depth = std::atoi(line->c_str());
+    }
+    session().send(".");
+    // Thinking output may come on either side of the status line.
+    Lines status = session().sync();
+    auto found = std::find_if(status.begin(), status.end(),
+                              [](const std::string& l) { return starts_with(l, "stat01: "); });
+    ASSERT_NE(found, status.end());
+    const std::string stat = *found;
+    std::istringstream fields(stat.substr(8));
+    long long time = -1, nodes = -1;
+    int stat_depth = -1, left = -1, total = -1;
+    fields >> time >> nodes >> stat_depth >> left >> total;
+    EXPECT_GT(nodes, 0) << stat;
+    EXPECT_GE(stat_depth, 3) << stat;
+    EXPECT_TRUE(total == 0 || total == 20) << stat;
+    EXPECT_TRUE(left >= 0 && left < 20) << stat;
+
+    session().send("e2e4");
+    session().send("nopost");
+    session().send("exit");
+    Lines replies = session().sync();
+    Lines log = session().new_log_lines();
+    // Both stopped searches answer; neither answer is played.
+    auto answers = [&] {
+        Lines analysis = after_line(log, "< XBOARD e2e4");
+        return std::count_if(analysis.begin(), analysis.end(), [](const std::string& l) {
+            return starts_with(l, "< ENGINE bestmove ");
+        });
+    };
+    for (int i = 0; i < 600 && answers() < 2; ++i) {
+        usleep(100000);
+        for (const auto& l : session().sync()) replies.push_back(l);
+        for (const auto& l : session().new_log_lines()) log.push_back(l);
+    }
+    EXPECT_GE(answers(), 2);
+    for (const auto& l : replies) EXPECT_FALSE(starts_with(l, "move ")) << l;
+    Lines since = after_line(log, "< XBOARD e2e4");
+    Lines to_engine;
+    for (const auto& l : since) {
+        if (starts_with(l, "> ENGINE ")) to_engine.push_back(l.substr(9));
+    }
+    const Lines expected = {"stop", "position startpos moves e2e4", "go infinite", "stop"};
+    EXPECT_EQ(to_engine, expected);
+    EXPECT_TRUE(contains(since, "KORBIDEX ANALYSE -> ANALYSE"));
+    EXPECT_TRUE(contains(since, "KORBIDEX WAIT"));
+}
+
 TEST_F(ProgramXboard, WholeGameWithTheEngineOnBothSides) {
     session().send("new");
     session().send("post");

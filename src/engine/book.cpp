@@ -97,12 +97,7 @@ static FILE* open_book_file(const char* name) {
 
 void book_open(const char* file_name) {
     FILE* file = open_book_file(file_name);
-    if (file != nullptr) {
-        if (std::strlen(file_name) > MaxFileNameSize) {
-            std::fclose(file);
-            return;
-        }
-    } else {
+    if (file == nullptr) {
         const char* dir = std::getenv("ZERUZARIZ_PKGDATADIR");
         if (dir == nullptr) dir = "/usr/local/share/zeruzariz";
         // A composed name that does not fit is refused rather than cut.

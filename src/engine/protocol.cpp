@@ -4,25 +4,25 @@
 #include "attack.h"
 #include "book.h"
 #include "eval.h"
-#include "material.h"
-#include "pst.h"
-#include "hash.h"
-#include "pawn.h"
-#include "piece.h"
-#include "random.h"
-#include "square.h"
-#include "value.h"
-#include "vector.h"
 #include "fen.h"
+#include "hash.h"
 #include "list.h"
+#include "material.h"
 #include "move.h"
 #include "move_do.h"
 #include "move_gen.h"
 #include "option.h"
+#include "pawn.h"
+#include "piece.h"
 #include "posix.h"
+#include "pst.h"
+#include "random.h"
 #include "search.h"
+#include "square.h"
 #include "trans.h"
 #include "util.h"
+#include "value.h"
+#include "vector.h"
 
 #include <algorithm>
 #include <climits>
@@ -65,7 +65,9 @@ static void tables_alloc() {
 }
 
 // Sets the position to search from a FEN.
-static void position_set(const char* fen) { board_from_fen(&SearchInput.board, fen); }
+static void position_set(const char* fen) {
+    board_from_fen(&SearchInput.board, fen);
+}
 
 // Plays one move in coordinate notation on the position to search; false if
 // the text is not a legal move, which ends the move list.
@@ -83,10 +85,14 @@ static bool position_play(const char* text) {
 }
 
 // Whether Black is to move in the position to search.
-static bool position_black_to_move() { return SearchInput.board.turn == Black; }
+static bool position_black_to_move() {
+    return SearchInput.board.turn == Black;
+}
 
 // Resets the search request and the search state.
-static void search_request_clear() { search_clear(); }
+static void search_request_clear() {
+    search_clear();
+}
 
 // Writes the limits of a "go" into the search request.
 static void search_request_fill(const go_limits_t& limits) {
@@ -105,16 +111,24 @@ static void search_run() {
 }
 
 // Whether the running search has been told to stop.
-static bool search_stopping() { return SearchInfo.stop; }
+static bool search_stopping() {
+    return SearchInfo.stop;
+}
 
 // "stop" during a search: leave at the next periodic check.
-static void search_stop() { SearchInfo.stop = true; }
+static void search_stop() {
+    SearchInfo.stop = true;
+}
 
 // "ponderhit": the running search now obeys its time limits.
-static void search_ponderhit() { SearchInput.infinite = false; }
+static void search_ponderhit() {
+    SearchInput.infinite = false;
+}
 
 // "ucinewgame": forget the transposition table's contents.
-static void trans_clear_table() { trans_clear(&Trans); }
+static void trans_clear_table() {
+    trans_clear(&Trans);
+}
 
 // A new "Hash" size after initialisation: the table is allocated anew.
 static void trans_resize_table() {
@@ -123,7 +137,9 @@ static void trans_resize_table() {
 }
 
 // "hashon" / "hashoff": whether the search uses the transposition table.
-static void trans_use(bool on) { UseTrans = on ? 1 : 0; }
+static void trans_use(bool on) {
+    UseTrans = on ? 1 : 0;
+}
 
 // The statistics line of the finished search and the table's fill line.
 static void send_search_stats() {

@@ -80,6 +80,33 @@ static bool search_must_end() {
     return SearchRoot.stop_wanted && !SearchInput.infinite;
 }
 
+void search_end_iteration(int depth) {
+    SearchInfo.can_stop = true;
+
+    if (depth == 1 && SearchRoot.list.size >= 2 &&
+        SearchRoot.list.value[0] >= SearchRoot.list.value[1] + EasyMargin)
+        SearchRoot.easy = true;
+
+    if (depth > 1) {
+        SearchRoot.score_drop_last = SearchRoot.score_drop;
+        SearchRoot.score_drop = false;
+    }
+
+    SearchRoot.last_value = SearchBest.value;
+
+    if (SearchInput.depth_is_limited && depth >= SearchInput.depth_limit)
+        SearchRoot.stop_wanted = true;
+
+    if (SearchInput.time_is_limited) {
+        const double t = SearchCurrent.time;
+        const double s = SearchInput.time_soft_limit;
+        if (t >= s && !SearchRoot.score_drop_last) SearchRoot.stop_wanted = true;
+        if (t >= 0.2 * s && SearchRoot.easy) SearchRoot.stop_wanted = true;
+        if (t >= 0.6 * s && !SearchRoot.score_drop_last && !SearchRoot.best_changed)
+            SearchRoot.stop_wanted = true;
+    }
+}
+
 void search() {
     my_timer_reset(&SearchCurrent.timer);
     my_timer_start(&SearchCurrent.timer);
@@ -132,31 +159,7 @@ void search() {
                  SearchCurrent.max_ply, SearchCurrent.time * 1000.0,
                  static_cast<long long>(SearchCurrent.node_count), SearchCurrent.speed);
 
-            SearchInfo.can_stop = true;
-
-            if (depth == 1 && SearchRoot.list.size >= 2 &&
-                SearchRoot.list.value[0] >= SearchRoot.list.value[1] + EasyMargin)
-                SearchRoot.easy = true;
-
-            if (depth > 1) {
-                SearchRoot.score_drop_last = SearchRoot.score_drop;
-                SearchRoot.score_drop = false;
-            }
-
-            SearchRoot.last_value = SearchBest.value;
-
-            if (SearchInput.depth_is_limited && depth >= SearchInput.depth_limit)
-                SearchRoot.stop_wanted = true;
-
-            if (SearchInput.time_is_limited) {
-                const double t = SearchCurrent.time;
-                const double s = SearchInput.time_soft_limit;
-                if (t >= s && !SearchRoot.score_drop_last) SearchRoot.stop_wanted = true;
-                if (t >= 0.2 * s && SearchRoot.easy) SearchRoot.stop_wanted = true;
-                if (t >= 0.6 * s && !SearchRoot.score_drop_last && !SearchRoot.best_changed)
-                    SearchRoot.stop_wanted = true;
-            }
-
+            search_end_iteration(depth);
             if (search_must_end()) return;
             // The single-move limit holds even when the answer is held back.
             if (single_move && depth >= SingleMoveDepth) return;

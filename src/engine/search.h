@@ -88,6 +88,9 @@ void search_clear();
 // Runs the search described by SearchInput; the result is left in SearchBest.
 // With no legal move at the root SearchBest.move stays 0.
 void search();
+// The bookkeeping and the stop rules at the end of an iteration of this depth,
+// read against SearchCurrent.time (brought up to date by the caller).
+void search_end_iteration(int depth);
 // The periodic check: reports, polls the input and may abandon the search.
 void search_check();
 // Called before each root move.

@@ -36,6 +36,9 @@ bool ValidateBoard() {
         const int behind = side == white ? board.ep_square - 8 : board.ep_square + 8;
         if (behind < 0 || behind > 63) return false;
         if (!(board.pieces[xside][pawn] & BitPosArray[behind])) return false;
+        // The pawn passed over it, so it is empty; a piece there would be
+        // "taken" en passant along with the pawn, even one of the capturer's own.
+        if (board.occupied & BitPosArray[board.ep_square]) return false;
     }
     struct Home {
         int right, colour, king_sq, rook_sq;

@@ -42,6 +42,6 @@ void UpdateCBoard();
 // Refills the three rotated boards from cboard.
 void UpdateRotated();
 // Whether the position is acceptable: one king each, the side not to move not
-// in check, an en-passant square with its pawn, castling rights with king and
-// rook at home.
+// in check, an empty en-passant square with its pawn, castling rights with king
+// and rook at home.
 bool ValidateBoard();

@@ -3,10 +3,12 @@
 #include "adapter/book_make.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <set>
 #include <string>
@@ -263,6 +265,56 @@ TEST_F(AdapterBookMake, BadArgumentsAndUnwritableBooksAreReported) {
               std::string::npos)
         << rename_out;
     EXPECT_EQ(files(), (std::set<std::string>{"games.pgn", "taken.bin"})) << rename_out;
+}
+
+TEST_F(AdapterBookMake, FailedWriteLeavesTheOldBookAlone) {
+    // Three copies of a long game of random moves: far more entries than the file may take.
+    std::string game = "[Result \"1/2-1/2\"]\n";
+    board_t board;
+    board_start(&board);
+    uint64_t seed = 99;
+    for (int ply = 0; ply < 120; ply++) {
+        list_t list;
+        gen_legal_moves(&list, &board);
+        if (list.size == 0) break;
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int move = list.move[(seed >> 33) % list.size];
+        char san[SanSize];
+        ASSERT_TRUE(move_to_san(move, &board, san, sizeof(san)));
+        game += std::string(san) + " ";
+        move_do(&board, move);
+    }
+    game += "1/2-1/2\n";
+    const std::string old_book = book_test::book_bytes({{key_after(""), code("d2d4"), 1}});
+    dir.write("book.bin", old_book);
+    const std::string pgn = dir.write("games.pgn", repeat(game, 3));
+    const char* argv[] = {"make-book", "-pgn", pgn.c_str(), "-bin", book.c_str()};
+
+    // Files may not grow past 1024 bytes (64 entries); the write fails instead of raising a
+    // signal. The captured output is a file too, and stays well below that.
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStdout();
+    const bool ok = book_make(5, argv, &stats);
+    const std::string out = testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(ok) << out;
+    EXPECT_GT(stats.entries, 64) << out;
+    const std::string head = "saving entries ...\nbook_save(): f";
+    const std::string tail = "(): File too large\nbook not changed.\n";
+    ASSERT_NE(out.find(head), std::string::npos) << out;
+    ASSERT_GT(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
+    EXPECT_EQ(out.find("all done!"), std::string::npos) << out;
+    EXPECT_EQ(book_test::read_file(book), old_book);
+    // The half-written file is removed.
+    EXPECT_EQ(files(), (std::set<std::string>{"book.bin", "games.pgn"}));
 }
 
 TEST_F(AdapterBookMake, MessageWithAVeryLongNameStillEndsItsLine) {

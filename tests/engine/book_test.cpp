@@ -161,6 +161,17 @@ TEST_F(EngineBook, EmptyMissingAndPackageDirectoryBooks) {
     EXPECT_EQ(str(book_move(&start)), "c2c4");
     book_close();
 
+    // A name that opens as given is used whatever its length; only a composed
+    // name has to fit the buffer.
+    std::string long_path = dir;
+    for (int i = 0; i < 140; i++) long_path += "./";
+    long_path += name;
+    ASSERT_GT(long_path.size(), 256u);
+    book_open(long_path.c_str());
+    EXPECT_EQ(book_size(), 1);
+    EXPECT_EQ(str(book_move(&start)), "c2c4");
+    book_close();
+
     // A composed name beyond the name buffer is refused, not cut into another file.
     setenv("ZERUZARIZ_PKGDATADIR", std::string(300, 'x').c_str(), 1);
     book_open(name.c_str());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,45 @@ TEST_F(EngineFen, PawnAndMaterialKeysOfTheInitialPosition) {
     set(&other, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R w KQkq - 0 1");
     EXPECT_NE(other.material_key, board.material_key);
     EXPECT_EQ(other.pawn_key, board.pawn_key);
+}
+
+// The key vectors above touch few entries; a wrong value anywhere else would only
+// show as book moves that are never found. So: every entry against the published
+// table, and the slot each kind of key entry is taken from.
+TEST_F(EngineFen, KeyTableIsThePublishedOne) {
+    std::ifstream in(ZZ_TEST_DATA_DIR "/random64.txt");
+    ASSERT_TRUE(in.good());
+    std::string word;
+    int n = 0;
+    for (; in >> word; ++n) {
+        ASSERT_LT(n, RandomNb);
+        EXPECT_EQ(Random64[n], std::stoull(word, nullptr, 16)) << "entry " << n;
+    }
+    EXPECT_EQ(n, RandomNb);
+    EXPECT_EQ(Random64[0], 0x9D39247E33776D41ULL);
+    EXPECT_EQ(Random64[767], 0xD20D8C88C8FFE65FULL);
+    EXPECT_EQ(Random64[780], 0xF8D626AAAF278509ULL);
+
+    // Black kinds in the even rows, White in the odd ones.
+    EXPECT_EQ(hash_piece_key(BlackPawn, A1), Random64[0]);
+    EXPECT_EQ(hash_piece_key(WhitePawn, A1), Random64[64]);
+    EXPECT_EQ(hash_piece_key(BlackKnight, B1), Random64[128 + 1]);
+    EXPECT_EQ(hash_piece_key(WhiteRook, A8), Random64[64 * 7 + 56]);
+    EXPECT_EQ(hash_piece_key(WhiteKing, H8), Random64[767]);
+    uint64_t all_rights = 0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(hash_castle_key(1 << i), Random64[768 + i]) << i;
+        all_rights ^= Random64[768 + i];
+    }
+    EXPECT_EQ(hash_castle_key(FlagsNone), 0u);
+    EXPECT_EQ(hash_castle_key(15), all_rights);
+    EXPECT_EQ(hash_ep_key(A6), Random64[772]);
+    EXPECT_EQ(hash_ep_key(H3), Random64[779]);
+    EXPECT_EQ(hash_turn_key(White), Random64[780]);
+    EXPECT_EQ(hash_turn_key(Black), 0u);
+    // The material key reuses the first rows: 16 slots per piece12 kind.
+    EXPECT_EQ(hash_material_entry(WhitePawn12, 7), Random64[7]);
+    EXPECT_EQ(hash_material_entry(BlackKing12, 0), Random64[16 * 11]);
 }
 
 struct RefusalCase {

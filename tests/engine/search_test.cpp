@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -25,9 +26,11 @@
 #include "engine/value.h"
 #include "engine_setup.h"
 #include "support/line_pattern.h"
+#include "support/process.h"
 
 using namespace engine;
 using zz_test::line_matches;
+using zz_test::split_words;
 
 namespace {
 
@@ -192,7 +195,8 @@ TEST_F(EngineSearch, InfoLinesHaveTheirFormats) {
     EXPECT_EQ(depth_lines, 4);
     // The checker itself rejects near misses.
     EXPECT_FALSE(line_matches("info depth x", formats[0]));
-    EXPECT_FALSE(line_matches("info depth 1 seldepth 1 score cp 5 time 0 nodes 9 pv e2e9", formats[2]));
+    EXPECT_FALSE(
+        line_matches("info depth 1 seldepth 1 score cp 5 time 0 nodes 9 pv e2e9", formats[2]));
     EXPECT_FALSE(line_matches("info depth 1 seldepth 1 score cp 5 time 0 nodes 9 pv", formats[2]));
     EXPECT_FALSE(line_matches("info hashfull 1 2", formats[5]));
     EXPECT_GE(best_lines, 4);
@@ -229,7 +233,7 @@ TEST_F(EngineSearch, BookMoveIsAnsweredWithoutSearching) {
     EXPECT_EQ(SearchCurrent.node_count, 0);
     // The time is whatever the look-up took; on a loaded machine it may not be 0.
     EXPECT_TRUE(line_matches(out.substr(0, out.size() - 1),
-                        "info depth 1 seldepth 0 score cp 1 time %d nodes 0 pv e2e4"))
+                             "info depth 1 seldepth 0 score cp 1 time %d nodes 0 pv e2e4"))
         << out;
     EXPECT_EQ(lines(out).size(), 1u);
 }
@@ -421,6 +425,82 @@ TEST(EngineSearchCheck, EndsTheSearchOnlyWhenItMay) {
     EXPECT_NO_THROW(search_check());
     SearchInput.infinite = false;
     EXPECT_THROW(search_check(), search_abort_t);
+    search_clear();
+}
+
+// The rules applied when an iteration ends, state by state, with the elapsed
+// time set by hand: easy moves, score drops, changes of best move, limits.
+TEST(EngineSearchIterationEnd, StopRulesAfterEachIteration) {
+    engine_test_setup();
+    constexpr double Soft = 1.0;
+    struct Case {
+        const char* what;
+        int depth;
+        int root_size, first, second; // root moves and the first two values
+        bool timed;
+        double time;
+        int depth_limit;                     // 0: not limited
+        bool easy, drop, drop_last, changed; // as the iteration left them
+        bool wanted, easy_after, drop_last_after;
+    };
+    const Case cases[] = {
+        {"easy after depth 1, past a fifth", 1, 3, 200, 40, true, 0.25, 0, false, false, false,
+         false, true, true, false},
+        {"a lead of exactly 150 is easy", 1, 3, 200, 50, true, 0.19, 0, false, false, false, false,
+         false, true, false},
+        {"a lead of 149 is not", 1, 3, 200, 51, true, 0.25, 0, false, false, false, false, false,
+         false, false},
+        {"one root move is never easy", 1, 1, 200, 0, true, 0.25, 0, false, false, false, false,
+         false, false, false},
+        {"an easy move from depth 1 holds later", 3, 3, 0, 0, true, 0.2, 0, true, false, false,
+         false, true, true, false},
+        {"six tenths, settled", 3, 3, 0, 0, true, 0.6, 0, false, false, false, false, true, false,
+         false},
+        {"six tenths, best move changed", 3, 3, 0, 0, true, 0.6, 0, false, false, false, true,
+         false, false, false},
+        {"six tenths, score dropped", 3, 3, 0, 0, true, 0.6, 0, false, true, false, false, false,
+         false, true},
+        {"soft limit, best move changed", 3, 3, 0, 0, true, 1.0, 0, false, false, false, true, true,
+         false, false},
+        {"just short of it", 3, 3, 0, 0, true, 0.99, 0, false, false, false, true, false, false,
+         false},
+        {"soft limit, score dropped", 3, 3, 0, 0, true, 1.5, 0, false, true, false, true, false,
+         false, true},
+        {"the drop before last is forgotten", 3, 3, 0, 0, true, 0.6, 0, false, false, true, false,
+         true, false, false},
+        {"depth limit reached", 4, 3, 0, 0, false, 100.0, 4, false, false, false, false, true,
+         false, false},
+        {"depth limit not reached", 3, 3, 0, 0, false, 100.0, 4, false, false, false, false, false,
+         false, false},
+        {"no limit at all", 9, 3, 0, 0, false, 100.0, 0, true, false, false, false, false, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        search_clear();
+        SearchRoot.list.size = c.root_size;
+        SearchRoot.list.value[0] = static_cast<int16_t>(c.first);
+        SearchRoot.list.value[1] = static_cast<int16_t>(c.second);
+        SearchInput.time_is_limited = c.timed;
+        SearchInput.time_soft_limit = Soft;
+        SearchInput.time_hard_limit = 2 * Soft;
+        SearchInput.depth_is_limited = c.depth_limit > 0;
+        SearchInput.depth_limit = c.depth_limit;
+        SearchRoot.easy = c.easy;
+        SearchRoot.score_drop = c.drop;
+        SearchRoot.score_drop_last = c.drop_last;
+        SearchRoot.best_changed = c.changed;
+        SearchCurrent.time = c.time;
+        SearchBest.value = 37;
+        search_end_iteration(c.depth);
+        EXPECT_TRUE(SearchInfo.can_stop) << c.what;
+        EXPECT_EQ(SearchRoot.stop_wanted, c.wanted) << c.what;
+        EXPECT_EQ(SearchRoot.easy, c.easy_after) << c.what;
+        EXPECT_EQ(SearchRoot.score_drop_last, c.drop_last_after) << c.what;
+        if (c.depth > 1) {
+            EXPECT_FALSE(SearchRoot.score_drop) << c.what;
+        }
+        EXPECT_EQ(SearchRoot.last_value, 37) << c.what;
+    }
     search_clear();
 }
 
@@ -682,6 +762,49 @@ TEST_F(EngineSearch, MatedNodeIsNotSearchedAgainDeeper) {
     EXPECT_EQ(SearchBest.value, ValueMate - 1);
     EXPECT_EQ(SearchBest.depth, 40);
     EXPECT_LT(SearchCurrent.node_count, 100000);
+}
+
+// The bench tool: every built-in position searched and counted, the total on its
+// last line, and the same figures on every run (the total is the signature).
+TEST(EngineBench, SearchesEveryPositionWithTheSameNodeCounts) {
+    zz_test::ProcessOptions options;
+    options.program = ZZ_BUILD_DIR "/bench";
+    std::vector<std::string> first;
+    for (int run = 0; run < 2; run++) {
+        zz_test::Process bench({"3"}, options);
+        const std::vector<std::string> lines = bench.read_all(120.0);
+        ASSERT_EQ(bench.wait(120.0), 0) << bench.error_output();
+        ASSERT_EQ(lines.size(), 31u);
+        unsigned long long sum = 0;
+        for (size_t i = 0; i + 1 < lines.size(); i++) {
+            std::smatch m;
+            ASSERT_TRUE(
+                std::regex_match(lines[i], m, std::regex("position +([0-9]+) nodes ([0-9]+)")))
+                << lines[i];
+            EXPECT_EQ(std::stoul(m[1]), i + 1);
+            EXPECT_GT(std::stoull(m[2]), 0u) << lines[i];
+            sum += std::stoull(m[2]);
+        }
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(
+            lines.back(), m, std::regex("nodes ([0-9]+) time [0-9]+\\.[0-9]{3} nps [0-9]+")))
+            << lines.back();
+        EXPECT_EQ(std::stoull(m[1]), sum);
+        if (run == 0) {
+            first = lines;
+        } else {
+            for (size_t i = 0; i + 1 < lines.size(); i++) EXPECT_EQ(lines[i], first[i]);
+            EXPECT_EQ(split_words(lines.back())[1], split_words(first.back())[1]);
+        }
+    }
+
+    // A depth that is no number of the search's range is refused.
+    for (const char* depth : {"0", "64", "3x", "-2"}) {
+        zz_test::Process bad({depth}, options);
+        EXPECT_TRUE(bad.read_all(60.0).empty()) << depth;
+        EXPECT_EQ(bad.wait(60.0), 2) << depth;
+        EXPECT_NE(bad.error_output(), "") << depth;
+    }
 }
 
 } // namespace

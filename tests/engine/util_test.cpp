@@ -133,9 +133,9 @@ TEST(EngineUtil, TimersNeverGoBackwardsOrExceedFullLoad) {
     struct LoadCase {
         double real, cpu, usage;
     };
-    for (const LoadCase& c : {LoadCase{2.0, 1.0, 0.5}, LoadCase{4.0, 3.0, 0.75},
-                              LoadCase{1.0, 3.0, 1.0}, LoadCase{0.0, 1.0, 0.0},
-                              LoadCase{1.0, 0.0, 0.0}, LoadCase{-1.0, -2.0, 0.0}}) {
+    for (const LoadCase& c :
+         {LoadCase{2.0, 1.0, 0.5}, LoadCase{4.0, 3.0, 0.75}, LoadCase{1.0, 3.0, 1.0},
+          LoadCase{0.0, 1.0, 0.0}, LoadCase{1.0, 0.0, 0.0}, LoadCase{-1.0, -2.0, 0.0}}) {
         SCOPED_TRACE(std::to_string(c.real) + " s real, " + std::to_string(c.cpu) + " s CPU");
         engine::my_timer_reset(&t);
         t.elapsed_real = c.real;

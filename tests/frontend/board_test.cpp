@@ -163,12 +163,15 @@ TEST(FrontendBoard, ValidateBoardRefusals) {
         bool valid;
     } cases[] = {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true},
-        {"4k3/8/8/8/8/8/8/K3K3 w - - 0 1", false},  // two White kings
-        {"8/8/8/8/8/8/8/4K3 w - - 0 1", false},     // no Black king
-        {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", false}, // Black king capturable
-        {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", true},  // Black in check is fine
-        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", true}, // pawn behind the ep square
-        {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", false},  // ep square without its pawn
+        {"4k3/8/8/8/8/8/8/K3K3 w - - 0 1", false},     // two White kings
+        {"8/8/8/8/8/8/8/4K3 w - - 0 1", false},        // no Black king
+        {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", false},    // Black king capturable
+        {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", true},     // Black in check is fine
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", true},    // pawn behind the ep square
+        {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", false},     // ep square without its pawn
+        {"7k/8/3N4/3pP3/8/8/8/4K3 w - d6 0 1", false}, // ep square holds the capturer's own knight
+        {"7k/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", false}, // ... or an enemy piece
+        {"4k3/8/8/8/3pP3/4B3/8/K7 b - e3 0 1", false},
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", true},
         {"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", false}, // rook not on h1
         {"4k3/8/8/8/8/8/8/3K3R w K - 0 1", false},  // king not on e1

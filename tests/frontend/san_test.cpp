@@ -168,6 +168,12 @@ TEST(FrontendSan, ReadsMoves) {
         {Start, "e2e4" + std::string(124, '7'), ""},
         {Start, "?", ""},
         {Start, "Z", ""},
+        // Set-up positions may hold a pawn on its last rank: captures by files
+        // look for no square beyond the board.
+        {"1P2k3/8/8/8/8/8/8/4K3 w - - 0 1", "ba", ""},
+        {"1P2k3/8/8/8/8/8/8/4K3 w - - 0 1", "bxc", ""},
+        {"4k3/8/8/8/8/8/8/4K1p1 b - - 0 1", "gh", ""},
+        {"4k3/8/8/8/8/8/8/4K1p1 b - - 0 1", "gf", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Read(c.fen, c.text), c.coord) << c.fen << " [" << c.text << "]";
