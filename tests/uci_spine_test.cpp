@@ -215,6 +215,22 @@ TEST(ProgramUci, QuitAndEndOfInputEndWithStatusZero) {
     }
 }
 
+// A GUI that ends its lines with CR LF is understood as one that sends LF.
+TEST(ProgramUci, CrLfLinesAreCommandsAsUsual) {
+    UciSession s;
+    ASSERT_TRUE(s.p.write("uci\r\nisready\r\n"));
+    auto lines = s.p.read_until("readyok");
+    ASSERT_TRUE(lines.has_value()) << "no readyok";
+    ASSERT_GE(lines->size(), 2u);
+    EXPECT_EQ(lines->front(), "id name VESK Chess 6.0.1");
+    EXPECT_EQ((*lines)[lines->size() - 2], "uciok");
+    ASSERT_TRUE(
+        s.p.write("position startpos moves e2e4 e7e5 d1h5 b8c6 f1c4 g8f6\r\ngo depth 2\r\n"));
+    auto answer = s.p.read_until("bestmove");
+    ASSERT_TRUE(answer.has_value()) << "no bestmove";
+    EXPECT_EQ(answer->back().substr(0, 13), "bestmove h5f7");
+}
+
 TEST(ProgramUci, GoKeywordWithoutValueIsFatal) {
     for (const char* line : {"go wtime", "go depth", "go infinite movetime", "go nodes"}) {
         SCOPED_TRACE(line);

@@ -32,7 +32,11 @@ bool my_file_read_line(FILE* stream, char* buffer, int size) {
     }
     const bool filled = size >= 2 && buffer[size - 1] == '\0' && buffer[size - 2] != '\n';
     char* newline = std::strchr(buffer, '\n');
-    if (newline != nullptr) *newline = '\0';
+    if (newline != nullptr) {
+        // A GUI that ends its lines with CR LF means the same commands.
+        if (newline > buffer && newline[-1] == '\r') newline--;
+        *newline = '\0';
+    }
     if (filled && !std::feof(stream)) {
         // The line is longer than the buffer: keep its head and drop the rest,
         // so that the tail is not taken for a command of its own.

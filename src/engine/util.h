@@ -20,8 +20,8 @@ struct my_timer_t {
 // Writes the message to standard error and ends the process with status 1.
 [[noreturn]] void my_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Reads one line of at most size-1 characters, cut at the first newline.
-// False at the end of the stream; a read error is fatal.
+// Reads one line of at most size-1 characters, cut at the first newline (and
+// a carriage return just before it). False at the end of the stream; a read error is fatal.
 bool my_file_read_line(FILE* stream, char* buffer, int size);
 
 // Allocation that never returns null: failure is fatal.

@@ -47,6 +47,9 @@ TEST(EngineUtil, ReadLineCutsAtNewlineAndDropsOverlongTails) {
     // look like the tail of an overlong one.
     EXPECT_EQ(read_lines(std::string("a\0b\nisready\n", 12), 64), (Lines{"a", "isready"}));
     EXPECT_EQ(read_lines(std::string("\0\nquit\n", 7), 5), (Lines{"", "quit"}));
+    // CR LF endings count as line ends; a carriage return elsewhere stays.
+    EXPECT_EQ(read_lines("uci\r\nisready\r\n\r\n", 64), (Lines{"uci", "isready", ""}));
+    EXPECT_EQ(read_lines("a\rb\n", 64), (Lines{"a\rb"}));
 }
 
 TEST(EngineUtil, StringHelpers) {
