@@ -2,9 +2,11 @@
 // front end's pipes as a GUI would drive them: xboard lines in, replies out,
 // and the adapter's log to see what went to the engine.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <poll.h>
 #include <sstream>
@@ -161,6 +163,17 @@ class Session {
     int ping_ = 0;
     Lines handshake_;
 };
+
+// All of the text, however many writes it takes.
+bool write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
 bool contains(const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -497,6 +510,64 @@ TEST_F(ProgramXboard, AnalysisFollowsTheMovesAndReportsStatus) {
     EXPECT_EQ(to_engine, expected);
     EXPECT_TRUE(contains(since, "KORBIDEX ANALYSE -> ANALYSE"));
     EXPECT_TRUE(contains(since, "KORBIDEX WAIT"));
+}
+
+// Moves and take-backs sent in analysis faster than they are handled: each one
+// stops the engine and starts it again, so the engine writes while the adapter is
+// still writing to it. Neither may wait for the other for ever.
+TEST_F(ProgramXboard, AnalysisKeepsUpWithABurstOfMovesAndTakeBacks) {
+    session().send("new");
+    session().send("force");
+    const char* const opening[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4",
+                                   "g8f6", "e1g1", "f8e7", "f1e1", "b7b5", "a4b3", "d7d6"};
+    std::string position = "position startpos moves";
+    for (const char* move : opening) {
+        session().send(move);
+        position += std::string(" ") + move;
+    }
+    session().send("analyze");
+    session().sync();
+    std::string burst;
+    for (int i = 0; i < 600; ++i) burst += "c2c3\nundo\n";
+    burst += "c2c3\nping 4242\n";
+    ASSERT_EQ(write(pipefd_f2a[1], burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+    bool pong = false;
+    for (;;) {
+        auto line = session().read_line(120.0);
+        if (!line) break;
+        EXPECT_FALSE(starts_with(*line, "move ")) << "analysis plays no move";
+        if (*line == "pong 4242") {
+            pong = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(pong) << "the adapter no longer answers";
+    session().send("exit");
+    session().sync();
+    Lines log = session().new_log_lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "> ENGINE go infinite"), 1202);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "> ENGINE " + position + " c2c3"), 601);
+    session().send("force");
+    session().sync();
+}
+
+// A GUI that writes a long run of commands before it reads any answer: the
+// answers fill their pipe long before the commands are all written.
+TEST_F(ProgramXboard, CommandsWrittenBeforeAnyAnswerIsRead) {
+    constexpr int Count = 30000;
+    std::string storm;
+    for (int i = 0; i < Count; ++i) storm += "ping " + std::to_string(100000 + i) + "\n";
+    auto writer = std::async(std::launch::async, [&] { return write_all(pipefd_f2a[1], storm); });
+    bool written = writer.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(written) << "the adapter stopped reading while its answers were not read";
+    int pongs = 0;
+    for (int i = 0; i < Count; ++i) {
+        auto line = session().read_line(60.0);
+        if (!line) break;
+        if (*line == "pong " + std::to_string(100000 + pongs)) ++pongs;
+    }
+    EXPECT_EQ(pongs, Count);
+    EXPECT_TRUE(writer.get());
 }
 
 TEST_F(ProgramXboard, WholeGameWithTheEngineOnBothSides) {

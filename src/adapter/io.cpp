@@ -2,8 +2,10 @@
 #include "io.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 #include "posix.h"
@@ -27,6 +29,59 @@ void io_init(io_t* io) {
     io->at_eof = false;
     io->in_len = 0;
     io->out_len = 0;
+    io->spill_len = 0;
+    if (io->spill == nullptr) io->spill_size = 0;
+}
+
+// Moves what fits of the input taken in earlier to the line buffer.
+static void io_refill(io_t* io) {
+    int n = BufferSize - io->in_len;
+    if (n > io->spill_len) n = io->spill_len;
+    if (n <= 0) return;
+    std::memcpy(io->in_buf + io->in_len, io->spill, static_cast<size_t>(n));
+    io->in_len += n;
+    io->spill_len -= n;
+    std::memmove(io->spill, io->spill + n, static_cast<size_t>(io->spill_len));
+}
+
+// One read of whatever the peer has written, kept for later.
+static void io_take_in(io_t* io) {
+    constexpr int Chunk = 65536;
+    if (io->spill_size - io->spill_len < Chunk) {
+        io->spill_size = io->spill_len + 2 * Chunk;
+        io->spill = static_cast<char*>(my_realloc(io->spill, static_cast<size_t>(io->spill_size)));
+    }
+    int n = my_read(io->read_fd, io->spill + io->spill_len, io->spill_size - io->spill_len);
+    if (n == 0) {
+        io->at_eof = true;
+    } else {
+        io->spill_len += n;
+    }
+    io_refill(io);
+}
+
+// Writes everything; while the peer's pipe is full, reads the peer's input instead.
+static void io_write(io_t* io, const char* data, int size) {
+    if (io->write_fd < 0) {
+        my_write(io->write_fd, data, size); // reports the closed channel
+        return;
+    }
+    while (size > 0) {
+        pollfd fds[2] = {{io->write_fd, POLLOUT, 0}, {io->at_eof ? -1 : io->read_fd, POLLIN, 0}};
+        if (poll(fds, 2, -1) == -1) {
+            if (errno == EINTR) continue;
+            my_fatal("io_write(): poll(): %s\n", std::strerror(errno));
+        }
+        if (fds[0].revents != 0) {
+            // Room for at least this much once the pipe reports it writable.
+            int n = size < PIPE_BUF ? size : PIPE_BUF;
+            my_write(io->write_fd, data, n);
+            data += n;
+            size -= n;
+        } else if (fds[1].revents != 0) {
+            io_take_in(io);
+        }
+    }
 }
 
 void io_close(io_t* io) {
@@ -40,6 +95,10 @@ bool io_line_ready(const io_t* io) {
 }
 
 void io_get_update(io_t* io) {
+    if (io->spill_len > 0 && io->in_len < BufferSize) {
+        io_refill(io);
+        return;
+    }
     int free_space = BufferSize - io->in_len;
     if (free_space <= 0) my_fatal("io_get_update(): buffer overflow\n");
     int n = my_read(io->read_fd, io->in_buf + io->in_len, free_space);
@@ -68,6 +127,7 @@ bool io_get_line(io_t* io, char line[], int size) {
     line[dst] = '\0';
     io->in_len -= src;
     std::memmove(io->in_buf, io->in_buf + src, static_cast<size_t>(io->in_len));
+    io_refill(io);
     my_log("< %s %s\n", io->name, line);
     return true;
 }
@@ -99,7 +159,7 @@ void io_send(io_t* io, const char* format, ...) {
     io->out_buf[io->out_len] = '\0';
     my_log("> %s %s\n", io->name, io->out_buf);
     io->out_buf[io->out_len++] = '\n';
-    my_write(io->write_fd, io->out_buf, io->out_len);
+    io_write(io, io->out_buf, io->out_len);
     io->out_len = 0;
 }
 
