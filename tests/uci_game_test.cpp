@@ -13,6 +13,7 @@
 #include "engine/move_do.h"
 #include "engine/move_gen.h"
 #include "engine/protocol.h"
+#include "engine/search.h"
 #include "support/process.h"
 
 using zz_test::Process;
@@ -131,6 +132,28 @@ TEST(UciGame, GameEndsInMateAndIsAnsweredWithTheNullMove) {
     // White mates in a few moves; the loser's last answers must still be legal.
     const Game game = {"mate", "1k6/8/2K5/8/8/8/8/3Q4 w - - 0 1", "depth 5", 40};
     EXPECT_EQ(play(game), End::Mate);
+}
+
+// Under a short fixed time a whole check interval would make the answer late:
+// near the hard limit the next check is brought forward, at the speed so far.
+TEST(UciGame, PeriodicCheckComesSoonerNearTheHardLimit) {
+    const struct {
+        double time, hard;
+        long long nodes;
+        int expected;
+    } cases[] = {
+        {0.0, 0.1, 0, 10000},         // nothing measured yet: the full interval
+        {0.05, 0.1, 50000, 10000},    // 50000 nodes to go at 1M nodes a second
+        {0.095, 0.1, 95000, 5000},    // 5 ms to go: 5000 nodes
+        {0.58, 0.6, 100000, 3448},    // a slower search: 20 ms at 172k nodes a second
+        {0.0999, 0.1, 99900, 1000},   // a few nodes to go: no fewer than a tenth
+        {0.2, 0.1, 200000, 1000},     // past the limit (first iteration): a tenth
+        {10.0, 28.0, 10000000, 10000} // a long game: the full interval
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.time) + " s of " + std::to_string(c.hard));
+        EXPECT_NEAR(engine::search_check_nodes(c.time, c.hard, c.nodes), c.expected, 1);
+    }
 }
 
 } // namespace
