@@ -169,9 +169,18 @@ void no_mess(int move) {
     } else {
         switch (State.mode) {
         case WAIT:
-            my_log("KORBIDEX WAIT -> THINK\n");
-            State.mode = THINK;
             State.exp_move = MoveNone;
+            // Waiting need not mean the opponent was to move: analysis halted at a
+            // drawn position, or a move of the engine's own side after a result.
+            if (XB.analyse) {
+                my_log("KORBIDEX WAIT -> ANALYSE\n");
+                State.mode = ANALYSE;
+            } else if (State.computer[game_turn(&Game)]) {
+                my_log("KORBIDEX WAIT -> THINK\n");
+                State.mode = THINK;
+            } else {
+                my_log("KORBIDEX WAIT\n");
+            }
             break;
         case THINK:
             // A move while the engine still thinks (the user played its side): that

@@ -703,6 +703,49 @@ TEST_F(AdapterXboard, MoveWhileTheEngineThinksStopsThatSearch) {
     EXPECT_EQ(xboard_lines(), Lines{"move b8c6"});
 }
 
+// Analysis halts at a drawn position (a repetition nobody claimed, in a game being
+// stepped through); the next move must bring analysis back, not a search of the
+// engine's own whose answer would go to xboard as a move.
+TEST_F(AdapterXboard, AnalysisGoesOnAfterADrawnPosition) {
+    xb("new");
+    xb("analyze");
+    for (const char* move : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"}) {
+        xb(move);
+    }
+    EXPECT_EQ(xboard_lines(), Lines{"1/2-1/2 {Draw by repetition}"});
+    EXPECT_EQ(State.mode, adapter::WAIT);
+    engine_lines();
+    xb("e2e4");
+    EXPECT_EQ(State.mode, adapter::ANALYSE);
+    Lines lines = engine_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "go infinite");
+    eng("bestmove e7e5");
+    EXPECT_TRUE(xboard_lines().empty()) << "no move is played in analysis";
+    EXPECT_EQ(adapter::game_pos(&Game), 9);
+}
+
+// After a result the user goes on with a move of the engine's side: the engine still
+// plays its own colour only, and thinks again once that colour is to move.
+TEST_F(AdapterXboard, MoveOfTheEnginesSideAfterAResultStartsNoSearch) {
+    xb("new");
+    xb("e2e4");
+    eng("bestmove e7e5");
+    EXPECT_EQ(xboard_lines(), Lines{"move e7e5"});
+    xb("g1f3");
+    xb("result 1-0 {White wins}");
+    eng("bestmove d7d6"); // the stopped search's answer
+    engine_lines();
+    xb("b8c6"); // Black is the engine's side
+    EXPECT_EQ(State.mode, adapter::WAIT);
+    EXPECT_TRUE(engine_lines().empty()) << "White is the user's";
+    xb("f1b5");
+    expect_search("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5",
+                  "go wtime 300000 btime 300000");
+    eng("bestmove a7a6");
+    EXPECT_EQ(xboard_lines(), Lines{"move a7a6"});
+}
+
 // With SyncStop the stop waits for the answer, reading every engine line on the way;
 // the start-up "readyok" among them still releases "feature done=1".
 TEST_F(AdapterXboard, ReadyOkReadDuringASyncStopStillEndsTheFeatures) {
