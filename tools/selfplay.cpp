@@ -420,10 +420,13 @@ int play_game(const Settings& s, int game, const std::string& opening, const int
     }
 
     static const char* const Score[3] = {"1-0", "1/2-1/2", "0-1"};
-    std::printf("game %d: engine %d (White) vs engine %d (Black): %s (%s), %zu plies, "
-                "clocks %ld/%ld ms, opening %s\n",
-                game, player[0], player[1], Score[result], reason.c_str(), keys.size() - 1,
-                clock[0], clock[1], opening.c_str());
+    char clocks[64] = "";
+    if (s.movetime < 0 && s.depth == 0)
+        std::snprintf(clocks, sizeof clocks, ", clocks %ld/%ld ms", clock[0], clock[1]);
+    std::printf("game %d: engine %d (White) vs engine %d (Black): %s (%s), %zu plies%s, "
+                "opening %s\n",
+                game, player[0], player[1], Score[result], reason.c_str(), keys.size() - 1, clocks,
+                opening.empty() ? "none" : opening.c_str());
     std::fflush(stdout);
     return result;
 }
