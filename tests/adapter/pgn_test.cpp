@@ -64,6 +64,12 @@ TEST(AdapterPgn, TagsGiveResultAndFen) {
         // Tags belong to their own game only.
         {"[Result \"1-0\"] [FEN \"f\"] e4 * d4 *", "1-0|f: e4;*|: d4;"},
         {"[Result \"\"] *", "|:;"},
+        // Bytes above 127 (Latin-1, UTF-8, and 0xFF, which must not read as the end of the
+        // file) pass through tags and comments; CR LF line ends are blanks.
+        {"[White \"M\xc3\xbcller\"]\r\n[Result \"1-0\"]\r\n[Event \"Caf\xe9\"]\r\n\r\n"
+         "1. e4 {\xff\xe9\r\n\xc3\xa9} e5 ; \xff\r\n1-0\r\n",
+         "1-0|: e4 e5;"},
+        {"[FEN \"\xff\xe9\"] *", "*|\xff\xe9:;"},
     };
     for (const Case& c : cases) EXPECT_EQ(transcript(c.text), c.expected) << c.text;
 }
