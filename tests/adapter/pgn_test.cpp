@@ -49,6 +49,9 @@ TEST(AdapterPgn, AcceptedMovetext) {
         {"  \n{only a comment}\n", ""},
         // Two games, the second without tags and without a blank line between.
         {"1. e4 * 1. d4 d5 *", "*|: e4;*|: d4 d5;"},
+        // A UTF-8 byte-order mark at the very start is not text of the file.
+        {"\xef\xbb\xbf[Result \"1-0\"] 1. e4 1-0", "1-0|: e4;"},
+        {"\xef\xbb\xbf", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(transcript(c.text), c.expected) << c.text;
 }
@@ -110,6 +113,12 @@ TEST(AdapterPgn, ErrorsNameTheirPlace) {
         {"1. e4\n\t  \t&", "pgn_token_read(): lexical error at line 2, column 16\n"},
         {"1. e4 \xc3\xa9 *", "pgn_token_read(): lexical error at line 1, column 6\n"},
         {std::string("1. e4 \0 *", 9), "pgn_token_read(): lexical error at line 1, column 6\n"},
+        // Columns count from after a byte-order mark; one elsewhere is an error.
+        {"\xef\xbb\xbf"
+         "1. &",
+         "pgn_token_read(): lexical error at line 1, column 3\n"},
+        {"\xef\xbb\xbf\xef\xbb\xbf*", "pgn_token_read(): lexical error at line 1, column 0\n"},
+        {"\xef\xbb*", "pgn_token_read(): lexical error at line 1, column 0\n"},
     };
     for (const auto& c : cases) {
         const std::string out = transcript(c.text);
