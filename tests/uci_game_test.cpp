@@ -3,7 +3,11 @@
 // move of the position it was given, checked with the engine's own generator.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/board.h"
@@ -13,6 +17,7 @@
 #include "engine/move_do.h"
 #include "engine/move_gen.h"
 #include "engine/protocol.h"
+#include "engine/search.h"
 #include "support/process.h"
 
 using zz_test::Process;
@@ -131,6 +136,116 @@ TEST(UciGame, GameEndsInMateAndIsAnsweredWithTheNullMove) {
     // White mates in a few moves; the loser's last answers must still be legal.
     const Game game = {"mate", "1k6/8/2K5/8/8/8/8/3Q4 w - - 0 1", "depth 5", 40};
     EXPECT_EQ(play(game), End::Mate);
+}
+
+// Under a short fixed time a whole check interval would make the answer late:
+// near the hard limit the next check is brought forward, at the speed so far.
+TEST(UciGame, PeriodicCheckComesSoonerNearTheHardLimit) {
+    const struct {
+        double time, hard;
+        long long nodes;
+        int expected;
+    } cases[] = {
+        {0.0, 0.1, 0, 10000},         // nothing measured yet: the full interval
+        {0.05, 0.1, 50000, 10000},    // 50000 nodes to go at 1M nodes a second
+        {0.095, 0.1, 95000, 5000},    // 5 ms to go: 5000 nodes
+        {0.58, 0.6, 100000, 3448},    // a slower search: 20 ms at 172k nodes a second
+        {0.0999, 0.1, 99900, 1000},   // a few nodes to go: no fewer than a tenth
+        {0.2, 0.1, 200000, 1000},     // past the limit (first iteration): a tenth
+        {10.0, 28.0, 10000000, 10000} // a long game: the full interval
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.time) + " s of " + std::to_string(c.hard));
+        EXPECT_NEAR(engine::search_check_nodes(c.time, c.hard, c.nodes), c.expected, 1);
+    }
+}
+
+// The referee tool: its own checks must see the faults of a broken engine.
+class Referee : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = ::testing::TempDir() + "zz_selfplay_XXXXXX";
+        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
+    }
+    void TearDown() override {
+        for (const std::string& file : files_) std::remove(file.c_str());
+        rmdir(dir_.c_str());
+    }
+
+    // A shell engine that answers the handshake and every "go" with the action.
+    std::string fake_engine(const std::string& name, const std::string& on_go) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream out(path);
+        out << "#!/bin/sh\n"
+               "while read line; do\n"
+               "  case \"$line\" in\n"
+               "    uci) echo uciok ;;\n"
+               "    isready) echo readyok ;;\n"
+               "    go*) "
+            << on_go
+            << " ;;\n"
+               "    quit) exit 0 ;;\n"
+               "  esac\n"
+               "done\n";
+        out.close();
+        chmod(path.c_str(), 0755);
+        files_.push_back(path);
+        return path;
+    }
+
+    // Runs the referee; its exit status, and its output in *output.
+    int run(const std::vector<std::string>& args, std::string* output) {
+        zz_test::ProcessOptions options;
+        options.program = ZZ_BUILD_DIR "/selfplay";
+        Process referee(args, options);
+        output->clear();
+        for (const std::string& line : referee.read_all(Answer)) *output += line + "\n";
+        return referee.wait(Answer);
+    }
+
+    std::string dir_;
+    std::vector<std::string> files_;
+};
+
+TEST_F(Referee, GamesOfTheRealEngineAreCleanAndCounted) {
+    std::string out;
+    EXPECT_EQ(run({"--games", "2", "--depth", "2", "--max-plies", "30", "--seed", "3"}, &out), 0)
+        << out;
+    EXPECT_NE(out.find("game 1: engine 0 (White) vs engine 1 (Black)"), std::string::npos) << out;
+    EXPECT_NE(out.find("game 2: engine 1 (White) vs engine 0 (Black)"), std::string::npos) << out;
+    EXPECT_NE(out.find("games 2: "), std::string::npos) << out;
+    EXPECT_NE(out.find("losses on time 0, illegal moves 0, crashes or hangs 0"), std::string::npos)
+        << out;
+}
+
+TEST_F(Referee, SeesIllegalMovesLossesOnTimeAndDeadEngines) {
+    const struct {
+        const char* name;
+        const char* on_go;
+        const char* clock;
+        const char* summary;
+        const char* incident;
+    } cases[] = {
+        // e2e4 is White's move; Black then answers with it too.
+        {"illegal", "echo bestmove e2e4", "10000", "illegal moves 1",
+         "Black engine 1 illegal \"bestmove e2e4\" at ply 1"},
+        // Three times its 100 ms clock: lost whatever the machine's load.
+        {"slow", "sleep 0.3; echo bestmove e2e4", "100", "losses on time 1",
+         "White engine 0 lost on time at ply 0"},
+        {"dead", "exit 0", "10000", "crashes or hangs 1", "White engine 0 gave no answer at ply 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string engine = fake_engine(c.name, c.on_go);
+        std::string out;
+        EXPECT_EQ(run({"--engine", engine, "--games", "1", "--opening-plies", "0", "--time",
+                       c.clock, "--inc", "0"},
+                      &out),
+                  1)
+            << out;
+        EXPECT_NE(out.find(c.summary), std::string::npos) << out;
+        EXPECT_NE(out.find(c.incident), std::string::npos) << out;
+    }
 }
 
 } // namespace

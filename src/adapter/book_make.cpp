@@ -163,6 +163,23 @@ static bool parse_args(int argc, const char* const argv[]) {
     return true;
 }
 
+// The FEN names the initial position: the same first four fields as StartFen, whatever the
+// move counters and the blanks between fields. Some programs write such a tag in every game.
+static bool fen_is_start(const char* fen) {
+    const char* start = StartFen;
+    for (int field = 0; field < 4; field++) {
+        fen += std::strspn(fen, " \t");
+        start += std::strspn(start, " ");
+        const size_t length = std::strcspn(fen, " \t");
+        if (length == 0 || length != std::strcspn(start, " ") ||
+            std::strncmp(fen, start, length) != 0)
+            return false;
+        fen += length;
+        start += length;
+    }
+    return true;
+}
+
 // Reads and replays every game into the table.
 static bool book_insert(book_make_stats_t* stats) {
     pgn_t pgn;
@@ -172,7 +189,7 @@ static bool book_insert(book_make_stats_t* stats) {
     char text[256];
     while (ok && pgn_next_game(&pgn)) {
         stats->games++;
-        const bool set_up = pgn.fen[0] != '\0';
+        const bool set_up = pgn.fen[0] != '\0' && !fen_is_start(pgn.fen);
         if (set_up) stats->skipped++;
         board_start(&board);
         int result = 0;

@@ -68,6 +68,18 @@ static bool is_symbol_char(int c) {
     }
 }
 
+// Files saved by some editors start with the UTF-8 byte-order mark: it is no
+// text of the file, so positions count from the byte after it.
+static void skip_byte_order_mark(FILE* file) {
+    static constexpr int Mark[3] = {0xEF, 0xBB, 0xBF};
+    for (int i = 0; i < 3; i++) {
+        if (getc_unlocked(file) != Mark[i]) {
+            std::rewind(file);
+            return;
+        }
+    }
+}
+
 bool pgn_open(pgn_t* pgn, const char* file_name) {
     std::memset(pgn, 0, sizeof(*pgn));
     pgn->cur_char = CharEof;
@@ -91,6 +103,7 @@ bool pgn_open(pgn_t* pgn, const char* file_name) {
         return false;
     }
     std::setvbuf(pgn->file, nullptr, _IOFBF, ReadBufferSize);
+    skip_byte_order_mark(pgn->file);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Search driver and time control.
 #include "search.h"
 
+#include <algorithm>
+
 #include "book.h"
 #include "move.h"
 #include "move_gen.h"
@@ -21,6 +23,7 @@ search_root_t SearchRoot;
 search_current_t SearchCurrent;
 
 static constexpr int CheckInterval = 10000;
+static constexpr int CheckIntervalMin = CheckInterval / 10;
 // With a single legal move there is nothing to choose: a short search finds the
 // ponder move and the score, even under "go infinite".
 static constexpr int SingleMoveDepth = 4;
@@ -193,6 +196,22 @@ void search_check() {
     }
 
     if (search_must_end()) throw search_abort_t{};
+
+    // A whole interval can last 10 ms or more: under a short fixed time the
+    // answer would come that much late.
+    if (SearchInput.time_is_limited) {
+        const int nodes = search_check_nodes(SearchCurrent.time, SearchInput.time_hard_limit,
+                                             static_cast<long long>(SearchCurrent.node_count));
+        SearchInfo.check_countdown = std::min(SearchInfo.check_countdown, nodes);
+    }
+}
+
+int search_check_nodes(double time, double hard_limit, long long nodes) {
+    if (time <= 0.0 || nodes <= 0) return CheckInterval;
+    const double left = (hard_limit - time) * (double(nodes) / time);
+    if (left >= CheckInterval) return CheckInterval;
+    if (left <= CheckIntervalMin) return CheckIntervalMin;
+    return static_cast<int>(left);
 }
 
 void search_update_root() {

@@ -93,6 +93,10 @@ void search();
 void search_end_iteration(int depth);
 // The periodic check: reports, polls the input and may abandon the search.
 void search_check();
+// Nodes until the next periodic check after one at this time and node count:
+// the full interval, or fewer when at the speed so far the hard time limit
+// would be passed before it (never fewer than a tenth of the interval).
+int search_check_nodes(double time, double hard_limit, long long nodes);
 // Called before each root move.
 void search_update_root();
 // Called for each new best line; sends its "info" line.

@@ -192,6 +192,35 @@ TEST_F(AdapterBookMake, GamesFromSetUpPositionsAreSkippedAndCounted) {
               (std::vector<Entry>{{key_after(""), code("e2e4"), 6}}));
 }
 
+TEST_F(AdapterBookMake, FenTagOfTheInitialPositionIsReplayed) {
+    // Some programs write the initial position as a FEN tag in every game; the move counters
+    // and the spacing do not change the position.
+    const struct {
+        const char* fen;
+        bool set_up;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 3 17", false},
+        {" rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR  w\tKQkq -", false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk - 0 1", true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1", true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkqx - 0 1", true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", true},
+    };
+    for (const auto& c : cases) {
+        make(repeat(std::string("[FEN \"") + c.fen + "\"]\n[Result \"1-0\"]\n1. e4 1-0\n", 3));
+        EXPECT_EQ(stats.games, 3) << c.fen;
+        EXPECT_EQ(stats.skipped, c.set_up ? 3 : 0) << c.fen;
+        const std::vector<Entry> replayed = {{key_after(""), code("e2e4"), 6}};
+        EXPECT_EQ(book_test::book_entries(book_test::read_file(book)),
+                  c.set_up ? std::vector<Entry>{} : replayed)
+            << c.fen;
+    }
+}
+
 TEST_F(AdapterBookMake, FailuresLeaveTheOldBookAlone) {
     const std::string old_book = book_test::book_bytes({{key_after(""), code("d2d4"), 1}});
     const struct {

@@ -49,6 +49,9 @@ TEST(AdapterPgn, AcceptedMovetext) {
         {"  \n{only a comment}\n", ""},
         // Two games, the second without tags and without a blank line between.
         {"1. e4 * 1. d4 d5 *", "*|: e4;*|: d4 d5;"},
+        // A UTF-8 byte-order mark at the very start is not text of the file.
+        {"\xef\xbb\xbf[Result \"1-0\"] 1. e4 1-0", "1-0|: e4;"},
+        {"\xef\xbb\xbf", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(transcript(c.text), c.expected) << c.text;
 }
@@ -64,6 +67,12 @@ TEST(AdapterPgn, TagsGiveResultAndFen) {
         // Tags belong to their own game only.
         {"[Result \"1-0\"] [FEN \"f\"] e4 * d4 *", "1-0|f: e4;*|: d4;"},
         {"[Result \"\"] *", "|:;"},
+        // Bytes above 127 (Latin-1, UTF-8, and 0xFF, which must not read as the end of the
+        // file) pass through tags and comments; CR LF line ends are blanks.
+        {"[White \"M\xc3\xbcller\"]\r\n[Result \"1-0\"]\r\n[Event \"Caf\xe9\"]\r\n\r\n"
+         "1. e4 {\xff\xe9\r\n\xc3\xa9} e5 ; \xff\r\n1-0\r\n",
+         "1-0|: e4 e5;"},
+        {"[FEN \"\xff\xe9\"] *", "*|\xff\xe9:;"},
     };
     for (const Case& c : cases) EXPECT_EQ(transcript(c.text), c.expected) << c.text;
 }
@@ -104,6 +113,12 @@ TEST(AdapterPgn, ErrorsNameTheirPlace) {
         {"1. e4\n\t  \t&", "pgn_token_read(): lexical error at line 2, column 16\n"},
         {"1. e4 \xc3\xa9 *", "pgn_token_read(): lexical error at line 1, column 6\n"},
         {std::string("1. e4 \0 *", 9), "pgn_token_read(): lexical error at line 1, column 6\n"},
+        // Columns count from after a byte-order mark; one elsewhere is an error.
+        {"\xef\xbb\xbf"
+         "1. &",
+         "pgn_token_read(): lexical error at line 1, column 3\n"},
+        {"\xef\xbb\xbf\xef\xbb\xbf*", "pgn_token_read(): lexical error at line 1, column 0\n"},
+        {"\xef\xbb*", "pgn_token_read(): lexical error at line 1, column 0\n"},
     };
     for (const auto& c : cases) {
         const std::string out = transcript(c.text);
