@@ -19,6 +19,7 @@
 #include "engine/move_do.h"
 #include "engine/move_gen.h"
 #include "engine/piece.h"
+#include "engine/protocol.h"
 #include "engine/pst.h"
 #include "engine/random.h"
 #include "engine/square.h"
@@ -31,14 +32,7 @@ inline void model_init() {
     static bool done = false;
     if (done) return;
     done = true;
-    engine::square_init();
-    engine::piece_init();
-    engine::value_init();
-    engine::vector_init();
-    engine::attack_init();
-    engine::move_do_init();
-    engine::random_init();
-    engine::hash_init();
+    engine::engine_tables_init();
     engine::pst_init_percent(100, 100, 100);
 }
 
