@@ -36,6 +36,35 @@ std::string repeat(const std::string& text, int times) {
     return out;
 }
 
+// One move of a random game: the key of the position before it, the move, its SAN.
+struct RandomPly {
+    uint64_t key;
+    int move;
+    std::string san;
+};
+
+// Up to `plies` moves of pseudo-random play from the initial position; `*seed` advances.
+std::vector<RandomPly> random_game(uint64_t* seed, int plies) {
+    std::vector<RandomPly> game;
+    board_t board;
+    board_start(&board);
+    for (int ply = 0; ply < plies; ply++) {
+        list_t list;
+        gen_legal_moves(&list, &board);
+        if (list.size == 0) break;
+        *seed = *seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int move = list.move[(*seed >> 33) % list.size];
+        char san[SanSize];
+        if (!move_to_san(move, &board, san, sizeof(san))) {
+            ADD_FAILURE() << "no SAN for a legal move";
+            break;
+        }
+        game.push_back({board.key, move, san});
+        move_do(&board, move);
+    }
+    return game;
+}
+
 class AdapterBookMake : public testing::Test {
   protected:
     void SetUp() override {
@@ -299,20 +328,8 @@ TEST_F(AdapterBookMake, BadArgumentsAndUnwritableBooksAreReported) {
 TEST_F(AdapterBookMake, FailedWriteLeavesTheOldBookAlone) {
     // Three copies of a long game of random moves: far more entries than the file may take.
     std::string game = "[Result \"1/2-1/2\"]\n";
-    board_t board;
-    board_start(&board);
     uint64_t seed = 99;
-    for (int ply = 0; ply < 120; ply++) {
-        list_t list;
-        gen_legal_moves(&list, &board);
-        if (list.size == 0) break;
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        const int move = list.move[(seed >> 33) % list.size];
-        char san[SanSize];
-        ASSERT_TRUE(move_to_san(move, &board, san, sizeof(san)));
-        game += std::string(san) + " ";
-        move_do(&board, move);
-    }
+    for (const RandomPly& ply : random_game(&seed, 120)) game += ply.san + " ";
     game += "1/2-1/2\n";
     const std::string old_book = book_test::book_bytes({{key_after(""), code("d2d4"), 1}});
     dir.write("book.bin", old_book);
@@ -411,21 +428,13 @@ TEST_F(AdapterBookMake, LargeTablesGrowAndCountEveryPair) {
         const char* result = results[game % 4];
         int white_score = game % 4 == 0 ? 2 : game % 4 == 1 ? 0 : 1;
         pgn += std::string("[Result \"") + result + "\"]\n";
-        board_t board;
-        board_start(&board);
-        for (int ply = 0; ply < 80; ply++) {
-            list_t list;
-            gen_legal_moves(&list, &board);
-            if (list.size == 0) break;
-            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-            const int move = list.move[(seed >> 33) % list.size];
-            char san[SanSize];
-            ASSERT_TRUE(move_to_san(move, &board, san, sizeof(san)));
-            auto& [games, points] = count[{board.key, move}];
+        int ply = 0;
+        for (const RandomPly& p : random_game(&seed, 80)) {
+            auto& [games, points] = count[{p.key, p.move}];
             games++;
             points += ply % 2 == 0 ? white_score : 2 - white_score;
-            pgn += std::string(san) + " ";
-            move_do(&board, move);
+            pgn += p.san + " ";
+            ply++;
         }
         pgn += std::string(result) + "\n";
     }
