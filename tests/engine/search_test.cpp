@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -764,6 +763,11 @@ TEST_F(EngineSearch, MatedNodeIsNotSearchedAgainDeeper) {
     EXPECT_LT(SearchCurrent.node_count, 100000);
 }
 
+// A run of decimal digits.
+static bool is_number(const std::string& word) {
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // The bench tool: every built-in position searched and counted, the total on its
 // last line, and the same figures on every run (the total is the signature).
 TEST(EngineBench, SearchesEveryPositionWithTheSameNodeCounts) {
@@ -777,19 +781,23 @@ TEST(EngineBench, SearchesEveryPositionWithTheSameNodeCounts) {
         ASSERT_EQ(lines.size(), 31u);
         unsigned long long sum = 0;
         for (size_t i = 0; i + 1 < lines.size(); i++) {
-            std::smatch m;
-            ASSERT_TRUE(
-                std::regex_match(lines[i], m, std::regex("position +([0-9]+) nodes ([0-9]+)")))
+            const std::vector<std::string> w = split_words(lines[i]);
+            ASSERT_TRUE(w.size() == 4 && w[0] == "position" && is_number(w[1]) && w[2] == "nodes" &&
+                        is_number(w[3]))
                 << lines[i];
-            EXPECT_EQ(std::stoul(m[1]), i + 1);
-            EXPECT_GT(std::stoull(m[2]), 0u) << lines[i];
-            sum += std::stoull(m[2]);
+            EXPECT_EQ(std::stoul(w[1]), i + 1);
+            EXPECT_GT(std::stoull(w[3]), 0u) << lines[i];
+            sum += std::stoull(w[3]);
         }
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(
-            lines.back(), m, std::regex("nodes ([0-9]+) time [0-9]+\\.[0-9]{3} nps [0-9]+")))
+        const std::vector<std::string> w = split_words(lines.back());
+        const std::string& time = w.size() == 6 ? w[3] : "";
+        const size_t point = time.find('.');
+        ASSERT_TRUE(w.size() == 6 && w[0] == "nodes" && is_number(w[1]) && w[2] == "time" &&
+                    point != std::string::npos && point + 4 == time.size() &&
+                    is_number(time.substr(0, point)) && is_number(time.substr(point + 1)) &&
+                    w[4] == "nps" && is_number(w[5]))
             << lines.back();
-        EXPECT_EQ(std::stoull(m[1]), sum);
+        EXPECT_EQ(std::stoull(w[1]), sum);
         if (run == 0) {
             first = lines;
         } else {
