@@ -138,16 +138,16 @@ class Engine {
 
 struct Settings {
     std::string engine[2];
-    int games = 2;
-    int opening_plies = 6;
-    unsigned seed = 1;
-    int max_plies = 400;
+    long games = 2;
+    long opening_plies = 6;
+    long seed = 1;
+    long max_plies = 400;
     long base = 10000; // ms on each clock at the start (and at every move with fixed)
     long inc = 100;
     long period = -1;   // ms added every --moves moves; default: base
-    int moves = 0;      // moves per period; 0: the whole game
+    long moves = 0;     // moves per period; 0: the whole game
     long movetime = -1; // fixed time a move instead of clocks
-    int depth = 0;      // fixed depth a move instead of clocks (no time is charged)
+    long depth = 0;     // fixed depth a move instead of clocks (no time is charged)
     bool fixed = false; // the clock is set back to base before every move
     bool ponder = false;
     bool verbose = false;
@@ -176,7 +176,7 @@ struct Totals {
     std::vector<std::string> incidents;
 };
 
-std::string go_line(const Settings& s, const long clock[2], int moves_to_go) {
+std::string go_line(const Settings& s, const long clock[2], long moves_to_go) {
     if (s.depth > 0) return "go depth " + std::to_string(s.depth);
     if (s.movetime >= 0) return "go movetime " + std::to_string(s.movetime);
     std::string line =
@@ -297,7 +297,7 @@ int play_game(const Settings& s, int game, const std::string& opening, const int
         }
 
         if (s.fixed) clock[side] = s.base;
-        int to_go = 0;
+        long to_go = 0;
         if (s.moves > 0) to_go = s.moves - moves_played[side] % s.moves;
         const std::string go = go_line(s, clock, to_go);
         const std::string last = moves.empty() ? "" : moves.substr(moves.rfind(' ') + 1);
@@ -404,7 +404,7 @@ int play_game(const Settings& s, int game, const std::string& opening, const int
         if (s.ponder && clocked && ponder_at != std::string::npos) {
             const std::string guess = line.substr(ponder_at + 8);
             e.write_line("position startpos moves " + moves + " " + guess);
-            const int next_to_go = s.moves > 0 ? s.moves - moves_played[side] % s.moves : 0;
+            const long next_to_go = s.moves > 0 ? s.moves - moves_played[side] % s.moves : 0;
             e.write_line(go_line(s, clock, next_to_go) + " ponder");
             pondering[side] = guess;
         }
@@ -457,16 +457,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
         long* number = nullptr;
-        long games = s.games, seed = s.seed, plies = s.opening_plies, max_plies = s.max_plies;
-        long moves = s.moves, depth = s.depth;
         const struct {
             const char* name;
             long* value;
         } numbers[] = {
-            {"--games", &games},         {"--seed", &seed},       {"--opening-plies", &plies},
-            {"--max-plies", &max_plies}, {"--time", &s.base},     {"--inc", &s.inc},
-            {"--moves", &moves},         {"--period", &s.period}, {"--movetime", &s.movetime},
-            {"--depth", &depth},
+            {"--games", &s.games},
+            {"--seed", &s.seed},
+            {"--opening-plies", &s.opening_plies},
+            {"--max-plies", &s.max_plies},
+            {"--time", &s.base},
+            {"--inc", &s.inc},
+            {"--moves", &s.moves},
+            {"--period", &s.period},
+            {"--movetime", &s.movetime},
+            {"--depth", &s.depth},
         };
         for (const auto& n : numbers)
             if (arg == n.name) number = n.value;
@@ -491,12 +495,6 @@ int main(int argc, char** argv) {
         } else {
             return usage();
         }
-        s.games = static_cast<int>(games);
-        s.seed = static_cast<unsigned>(seed);
-        s.opening_plies = static_cast<int>(plies);
-        s.max_plies = static_cast<int>(max_plies);
-        s.moves = static_cast<int>(moves);
-        s.depth = static_cast<int>(depth);
     }
     if (s.engine[1].empty()) s.engine[1] = s.engine[0];
     if (s.period < 0) s.period = s.base;
@@ -504,11 +502,11 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     engine::engine_tables_init();
-    std::mt19937 rng(s.seed);
+    std::mt19937 rng(static_cast<unsigned>(s.seed));
     Totals totals;
     std::string opening;
     for (int game = 1; game <= s.games; game++) {
-        if (game % 2 == 1) opening = random_opening(&rng, s.opening_plies);
+        if (game % 2 == 1) opening = random_opening(&rng, static_cast<int>(s.opening_plies));
         const int player[2] = {game % 2 == 1 ? 0 : 1, game % 2 == 1 ? 1 : 0};
         const int result = play_game(s, game, opening, player, &totals);
         totals.result[result]++;
@@ -519,7 +517,7 @@ int main(int argc, char** argv) {
     }
 
     const MoveTiming& t = totals.timing;
-    std::printf("games %d: White %d, draws %d, Black %d; engine 0 %d-%d-%d (W-D-L)\n", s.games,
+    std::printf("games %ld: White %d, draws %d, Black %d; engine 0 %d-%d-%d (W-D-L)\n", s.games,
                 totals.result[0], totals.result[1], totals.result[2], totals.wins[0], totals.draws,
                 totals.wins[1]);
     std::printf("losses on time %d, illegal moves %d, crashes or hangs %d\n", totals.time_losses,
