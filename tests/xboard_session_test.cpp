@@ -377,6 +377,15 @@ std::string pondered_move(const Lines& log) {
     return predicted;
 }
 
+// The lines the adapter sent the engine, from log lines, without their log prefix.
+Lines sent_to_engine(const Lines& log) {
+    Lines sent;
+    for (const auto& l : log) {
+        if (starts_with(l, "> ENGINE ")) sent.push_back(l.substr(9));
+    }
+    return sent;
+}
+
 // Log lines after the first one equal to the given line.
 Lines after_line(const Lines& log, const std::string& line) {
     auto at = std::find(log.begin(), log.end(), line);
@@ -443,10 +452,7 @@ TEST_F(ProgramXboard, PonderHitAndMissAgainstTheEngine) {
     session().sync();
     log = session().new_log_lines();
     since = after_line(log, "< XBOARD usermove " + other);
-    Lines to_engine;
-    for (const auto& l : since) {
-        if (starts_with(l, "> ENGINE ")) to_engine.push_back(l.substr(9));
-    }
+    const Lines to_engine = sent_to_engine(since);
     ASSERT_GE(to_engine.size(), 3u);
     EXPECT_EQ(to_engine[0], "stop");
     EXPECT_TRUE(starts_with(to_engine[1], "position startpos moves "));
@@ -502,10 +508,7 @@ TEST_F(ProgramXboard, AnalysisFollowsTheMovesAndReportsStatus) {
     EXPECT_GE(answers(), 2);
     for (const auto& l : replies) EXPECT_FALSE(starts_with(l, "move ")) << l;
     Lines since = after_line(log, "< XBOARD e2e4");
-    Lines to_engine;
-    for (const auto& l : since) {
-        if (starts_with(l, "> ENGINE ")) to_engine.push_back(l.substr(9));
-    }
+    const Lines to_engine = sent_to_engine(since);
     const Lines expected = {"stop", "position startpos moves e2e4", "go infinite", "stop"};
     EXPECT_EQ(to_engine, expected);
     EXPECT_TRUE(contains(since, "KORBIDEX ANALYSE -> ANALYSE"));
@@ -530,7 +533,7 @@ TEST_F(ProgramXboard, AnalysisKeepsUpWithABurstOfMovesAndTakeBacks) {
     std::string burst;
     for (int i = 0; i < 600; ++i) burst += "c2c3\nundo\n";
     burst += "c2c3\nping 4242\n";
-    ASSERT_EQ(write(pipefd_f2a[1], burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+    ASSERT_TRUE(write_all(pipefd_f2a[1], burst));
     bool pong = false;
     for (;;) {
         auto line = session().read_line(120.0);

@@ -171,7 +171,7 @@ TEST(FrontendBoard, ValidateBoardRefusals) {
         {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", false},     // ep square without its pawn
         {"7k/8/3N4/3pP3/8/8/8/4K3 w - d6 0 1", false}, // ep square holds the capturer's own knight
         {"7k/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", false}, // ... or an enemy piece
-        {"4k3/8/8/8/3pP3/4B3/8/K7 b - e3 0 1", false},
+        {"4k3/8/8/8/3pP3/4B3/8/K7 b - e3 0 1", false}, // ... also with Black to move
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", true},
         {"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", false}, // rook not on h1
         {"4k3/8/8/8/8/8/8/3K3R w K - 0 1", false},  // king not on e1
