@@ -124,6 +124,10 @@ extern uint64_t GenCnt;
 
 extern int flags;
 extern int computer;
+// The opponent's name (given by `name`) and the ratings given by `rating`;
+// the game files and the players database use them.
+extern char name[50];
+extern int myrating, opprating;
 extern int RealGameCnt;
 extern int16_t RealSide;
 extern float SearchTime;

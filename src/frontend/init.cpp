@@ -15,6 +15,8 @@ uint64_t GenCnt;
 
 int flags;
 int computer = black;
+char name[50];
+int myrating, opprating;
 int RealGameCnt = -1;
 int16_t RealSide = white;
 float SearchTime = 5.0f;
