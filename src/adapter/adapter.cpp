@@ -736,7 +736,11 @@ void adapter_xboard_line(const char line[]) {
             xboard_send(&XBoard, "Illegal move: %s", Star[0]);
         }
     } else if (match(text, "variant *")) {
-        option_set("Chess960", my_string_equal(Star[0], "fischerandom") ? "true" : "false");
+        // Only an engine that declared Chess960 can read its FEN and castling moves: any
+        // other would end the program on the first position sent.
+        const bool chess960 =
+            my_string_equal(Star[0], "fischerandom") && uci_option_exist(&Uci, "UCI_Chess960");
+        option_set("Chess960", chess960 ? "true" : "false");
     } else if (match(text, "white")) {
         if (colour_is_white(game_turn(&Game))) {
             set_computer(Black);
