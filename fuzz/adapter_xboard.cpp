@@ -7,6 +7,7 @@
 // the end of the input is the end of xboard's pipe, which ends the adapter
 // through its quit path. The engine is then brought back to idle.
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +38,11 @@ int pipefd_e2a[2] = {-1, -1};
 
 namespace {
 
-constexpr long HashLimitMb = 16;
-constexpr int StepWaitMs = 2;  // for the engine's answer after each xboard line
-constexpr int QuietWaitMs = 20; // at the end of the input
+constexpr long HashLimitMb = 4; // the engine's smallest: "ucinewgame" clears it
+constexpr int StepWaitMs = 1; // for the engine's answer after each xboard line
+constexpr int StepBudgetMs = 10;
+constexpr int QuietWaitMs = 10; // at the end of the input
+constexpr int QuietBudgetMs = 30;
 
 int RelayIn = -1; // what the adapter sends to the engine
 
@@ -103,10 +106,12 @@ bool readable(int fd, int wait_ms) {
 }
 
 // Runs the adapter's loop step while it has something to do, waiting up to
-// wait_ms for more each time.
-void pump(int wait_ms) {
+// wait_ms for more each time, for at most budget_ms in all (an analysing
+// engine never falls silent).
+void pump(int wait_ms, int budget_ms) {
     using namespace adapter;
-    for (;;) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget_ms);
+    while (std::chrono::steady_clock::now() < end) {
         if (io_line_ready(&XBoard.io) || io_line_ready(&Engine.io) ||
             readable(XBoard.io.read_fd, 0) || readable(Engine.io.read_fd, wait_ms)) {
             adapter_step();
@@ -127,6 +132,8 @@ void session(void* context) {
     Init = false;
     util_init();
     option_init();
+    // A log of the adapter's exchanges, for looking into a finding.
+    if (const char* log = std::getenv("ZZ_FUZZ_ADAPTER_LOG")) my_log_open(log);
     engine_open(&Engine);
     Init = true;
     quit_set_engine_quit(engine_quit);
@@ -144,12 +151,12 @@ void session(void* context) {
         if (end == std::string::npos) end = text.size();
         write_all(pipefd_f2a[1], text.substr(start, end - start) + "\n");
         start = end + 1;
-        pump(StepWaitMs);
+        pump(StepWaitMs, StepBudgetMs);
     }
-    pump(QuietWaitMs);
+    pump(QuietWaitMs, QuietBudgetMs);
     close(pipefd_f2a[1]);
     pipefd_f2a[1] = -1;
-    for (;;) pump(QuietWaitMs); // the end of the input ends the adapter
+    for (;;) pump(QuietWaitMs, QuietBudgetMs); // the end of the input ends the adapter
 }
 
 // Reads the engine's output until a "readyok" line.
@@ -162,8 +169,9 @@ void await_ready(std::string* pending) {
             pending->erase(0, end + 1);
             if (ready) return;
         }
-        if (!readable(pipefd_e2a[0], 10000)) {
-            std::fprintf(stderr, "FUZZ: the engine does not answer isready\n");
+        if (!readable(pipefd_e2a[0], 60000)) {
+            std::fprintf(stderr, "FUZZ: the engine does not answer isready; it said last:\n%s\n",
+                         pending->c_str());
             std::abort();
         }
         const ssize_t n = read(pipefd_e2a[0], buffer, sizeof(buffer));
@@ -217,6 +225,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     attack_init();
     hash_init();
     my_random_init();
+    write_all(pipefd_a2e[1], "setoption name Hash value " + std::to_string(HashLimitMb) + "\n");
     return 0;
 }
 
