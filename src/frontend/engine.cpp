@@ -11,8 +11,8 @@
 #include <cassert>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/select.h>
 #include <unistd.h>
@@ -54,8 +54,7 @@ int PollReadable(int fd) {
 
 // Appends the bytes read to buf, keeping the line structure sound: a line that
 // does not fit the buffer is dropped whole, with a message.
-void AppendInput(char* buf, InputState& state, const char* bytes, size_t count,
-                 const char* what) {
+void AppendInput(char* buf, InputState& state, const char* bytes, size_t count, const char* what) {
     size_t length = std::strlen(buf);
     for (size_t i = 0; i < count; ++i) {
         const char c = bytes[i];
@@ -346,4 +345,3 @@ void SolvePosition(char* bestmove, const char* epd) {
     NextEngineCmd();
     std::snprintf(bestmove, SANSIZE, "%s", SANmv);
 }
-

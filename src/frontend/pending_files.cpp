@@ -43,7 +43,8 @@ void PositionToFEN(char* out, size_t size) {
             if (blanks) text[n++] = static_cast<char>('0' + blanks);
             blanks = 0;
             const char c = notation[cboard[sq]];
-            text[n++] = (board.colour_pieces[black] & BitPosArray[sq]) ? static_cast<char>(c + 32) : c;
+            text[n++] =
+                (board.colour_pieces[black] & BitPosArray[sq]) ? static_cast<char>(c + 32) : c;
         }
         if (blanks) text[n++] = static_cast<char>('0' + blanks);
         if (rank > 0) text[n++] = '/';
