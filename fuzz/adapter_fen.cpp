@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     call_t call{&board, text.c_str()};
     const fuzz::outcome_t out = fuzz::guarded(read_fen, &call);
     if (out.exited) {
-        if (out.status != 1) fuzz::finding("refused with a status other than 1", out.error_text, data, size);
+        if (out.status != 1)
+            fuzz::finding("refused with a status other than 1", out.error_text, data, size);
         if (!fuzz::fatal_message_is(out.error_text, "board_from_fen(): bad FEN (pos=") &&
             !fuzz::fatal_message_is(out.error_text, "board_init_list(): too many pieces"))
             fuzz::finding("refused with another message", out.error_text, data, size);
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     call = {&twin, fen};
     const fuzz::outcome_t again = fuzz::guarded(read_fen, &call);
     if (again.exited) fuzz::finding("own FEN refused", again.error_text + fen, data, size);
-    if (!board_equal(&board, &twin)) fuzz::finding("own FEN reads back as another board", fen, data, size);
+    if (!board_equal(&board, &twin))
+        fuzz::finding("own FEN reads back as another board", fen, data, size);
 
     list_t list[1];
     gen_legal_moves(list, &board);
@@ -82,12 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!move_to_san(move, &board, san, sizeof(san)))
             fuzz::finding("no SAN for a legal move", fen, data, size);
         if (move_from_san(san, &board) != move)
-            fuzz::finding("SAN reads back as another move", std::string(fen) + " " + san, data, size);
+            fuzz::finding("SAN reads back as another move", std::string(fen) + " " + san, data,
+                          size);
         if (!move_to_can(move, &board, can, sizeof(can)))
             fuzz::finding("no coordinates for a legal move", fen, data, size);
         if (move_from_can(can, &board) != move)
-            fuzz::finding("coordinates read back as another move", std::string(fen) + " " + can, data,
-                          size);
+            fuzz::finding("coordinates read back as another move", std::string(fen) + " " + can,
+                          data, size);
     }
     return 0;
 }

@@ -56,18 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::outcome_t out = fuzz::guarded(read_file, file);
     std::fclose(file);
     if (out.exited) {
-        if (out.status != 1) fuzz::finding("ended with a status other than 1", out.error_text, data, size);
+        if (out.status != 1)
+            fuzz::finding("ended with a status other than 1", out.error_text, data, size);
         if (!fuzz::fatal_message_is(out.error_text, "parse_option(): missing [Engine] section") &&
             !fuzz::fatal_message_is(out.error_text, "parse_option(): unknown section "))
             fuzz::finding("ended with another message", out.error_text, data, size);
         return 0;
     }
     // Whatever the file set, every setting still reads as each type.
-    for (const char* name : {"EngineName", "Log", "LogFile", "Chess960", "Resign", "ResignMoves",
-                             "ResignScore", "MateScore", "Book", "BookFile", "BookRandom",
-                             "BookWorst", "BookLearn", "KibitzMove", "KibitzPV", "KibitzCommand",
-                             "KibitzDelay", "ShowPonder", "UCIVersion", "CanPonder", "SyncStop",
-                             "PromoteWorkAround"}) {
+    for (const char* name :
+         {"EngineName",  "Log",        "LogFile",  "Chess960",         "Resign",      "ResignMoves",
+          "ResignScore", "MateScore",  "Book",     "BookFile",         "BookRandom",  "BookWorst",
+          "BookLearn",   "KibitzMove", "KibitzPV", "KibitzCommand",    "KibitzDelay", "ShowPonder",
+          "UCIVersion",  "CanPonder",  "SyncStop", "PromoteWorkAround"}) {
         if (option_get_string(name) == nullptr) fuzz::finding("setting lost", name, data, size);
         option_get_int(name);
         option_get_double(name);

@@ -38,7 +38,8 @@ struct call_t {
 
 void read_games(call_t* call) {
     pgn_t pgn;
-    if (!pgn_open(&pgn, call->pgn_path)) fuzz::finding("cannot open the PGN", "", call->data, call->size);
+    if (!pgn_open(&pgn, call->pgn_path))
+        fuzz::finding("cannot open the PGN", "", call->data, call->size);
     char move[PgnStringSize];
     while (pgn_next_game(&pgn)) {
         if (std::strlen(pgn.result) >= PgnStringSize || std::strlen(pgn.fen) >= PgnStringSize)
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (book.size() % BookEntrySize != 0) fuzz::finding("book of broken entries", "", data, size);
     for (size_t i = 1; i < book.size() / BookEntrySize; i++) {
-        if (key_at(book, i - 1) > key_at(book, i)) fuzz::finding("book out of key order", "", data, size);
+        if (key_at(book, i - 1) > key_at(book, i))
+            fuzz::finding("book out of key order", "", data, size);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 // through its quit path. The engine is then brought back to idle.
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,8 @@
 #include "engine/main.h"
 #include "guard.h"
 
+extern "C" void __sanitizer_print_stack_trace();
+
 int pipefd_f2a[2] = {-1, -1};
 int pipefd_a2f[2] = {-1, -1};
 int pipefd_a2e[2] = {-1, -1}; // [0] the engine's end (after the relay), [1] the adapter's
@@ -39,7 +42,7 @@ int pipefd_e2a[2] = {-1, -1};
 namespace {
 
 constexpr long HashLimitMb = 4; // the engine's smallest: "ucinewgame" clears it
-constexpr int StepWaitMs = 1; // for the engine's answer after each xboard line
+constexpr int StepWaitMs = 1;   // for the engine's answer after each xboard line
 constexpr int StepBudgetMs = 10;
 constexpr int QuietWaitMs = 10; // at the end of the input
 constexpr int QuietBudgetMs = 30;
@@ -89,8 +92,25 @@ void* relay(void* arg) {
     }
 }
 
+pthread_t EngineThread;
+pthread_t RelayThread;
+
 void* engine_thread(void*) {
     engine::main_engine(0, nullptr);
+}
+
+// Where a thread that has stopped answering stands.
+void show_stack(int) {
+    __sanitizer_print_stack_trace();
+}
+
+void show_threads() {
+    std::signal(SIGUSR1, show_stack);
+    for (pthread_t thread : {EngineThread, RelayThread}) {
+        std::fprintf(stderr, "FUZZ: thread stack:\n");
+        pthread_kill(thread, SIGUSR1);
+        usleep(500000);
+    }
 }
 
 // The engine part of the adapter's quit: as the program's, but the "process"
@@ -172,6 +192,7 @@ void await_ready(std::string* pending) {
         if (!readable(pipefd_e2a[0], 60000)) {
             std::fprintf(stderr, "FUZZ: the engine does not answer isready; it said last:\n%s\n",
                          pending->c_str());
+            show_threads();
             std::abort();
         }
         const ssize_t n = read(pipefd_e2a[0], buffer, sizeof(buffer));
@@ -214,9 +235,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     pipefd_a2e[1] = to_relay[1];
     static int relay_out = to_engine[1];
     pipefd_a2f[1] = open("/dev/null", O_WRONLY);
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, relay, &relay_out) != 0 ||
-        pthread_create(&thread, nullptr, engine_thread, nullptr) != 0)
+    if (pthread_create(&RelayThread, nullptr, relay, &relay_out) != 0 ||
+        pthread_create(&EngineThread, nullptr, engine_thread, nullptr) != 0)
         std::abort();
     util_init();
     option_init();

@@ -46,11 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int bad_pos = 0;
     const bool taken = board_try_from_fen(&twin, text.c_str(), &bad_pos);
     if (out.exited) {
-        if (taken) fuzz::finding("refused, but the trying reader takes it", out.error_text, data, size);
-        if (out.status != 1) fuzz::finding("refused with a status other than 1", out.error_text, data, size);
+        if (taken)
+            fuzz::finding("refused, but the trying reader takes it", out.error_text, data, size);
+        if (out.status != 1)
+            fuzz::finding("refused with a status other than 1", out.error_text, data, size);
         char expected[64];
         if (bad_pos >= 0)
-            std::snprintf(expected, sizeof(expected), "board_from_fen(): bad FEN (pos=%d)\n", bad_pos);
+            std::snprintf(expected, sizeof(expected), "board_from_fen(): bad FEN (pos=%d)\n",
+                          bad_pos);
         else
             std::snprintf(expected, sizeof(expected), "board_init_list(): illegal position\n");
         if (out.error_text != expected)
@@ -65,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     char fen[256];
     if (!board_to_fen(&board, fen, sizeof(fen))) fuzz::finding("FEN does not fit", "", data, size);
-    if (!board_try_from_fen(&twin, fen, &bad_pos)) fuzz::finding("own FEN refused", fen, data, size);
+    if (!board_try_from_fen(&twin, fen, &bad_pos))
+        fuzz::finding("own FEN refused", fen, data, size);
     if (twin.key != board.key || twin.pawn_key != board.pawn_key ||
         twin.material_key != board.material_key)
         fuzz::finding("own FEN reads back as another position", fen, data, size);

@@ -44,8 +44,7 @@ std::string script_of(const uint8_t* data, size_t size) {
         const std::string low = lower(line);
         const size_t value = low.find("value ");
         const bool big_hash = low.compare(0, 10, "setoption ") == 0 &&
-                              low.find("hash") != std::string::npos &&
-                              value != std::string::npos &&
+                              low.find("hash") != std::string::npos && value != std::string::npos &&
                               std::strtol(line.c_str() + value + 6, nullptr, 10) > HashLimitMb;
         if (!big_hash) script += line + (end < text.size() ? "\n" : "");
         start = end + 1;

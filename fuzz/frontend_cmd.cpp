@@ -64,8 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         ShowPrompt();
         if (!ValidateBoard()) fuzz::finding("board not valid", line, data, size);
-        if (GameCnt < -1 || GameCnt >= MAXGAME) fuzz::finding("game record out of bounds", line, data, size);
-        if (std::strlen(dataToEngine) >= BUF_SIZE) fuzz::finding("message past its buffer", line, data, size);
+        if (GameCnt < -1 || GameCnt >= MAXGAME)
+            fuzz::finding("game record out of bounds", line, data, size);
+        if (std::strlen(dataToEngine) >= BUF_SIZE)
+            fuzz::finding("message past its buffer", line, data, size);
     }
     return 0;
 }

@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::finding("a move taken back leaves another board", line, data, size);
         made = move;
         MakeMove(board.side, &made);
-        if (!same_board(board, after)) fuzz::finding("the same move made twice differs", line, data, size);
+        if (!same_board(board, after))
+            fuzz::finding("the same move made twice differs", line, data, size);
         if (!ValidateBoard()) fuzz::finding("board not valid after a move", line, data, size);
     }
     return 0;

@@ -3,8 +3,8 @@
 // comes to the wrappers below first.
 #include "guard.h"
 
-#include <cstdint>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,8 +71,7 @@ bool fatal_message_is(const std::string& text, const char* prefix) {
 }
 
 void finding(const char* what, const std::string& detail, const uint8_t* data, size_t size) {
-    std::fprintf(stderr, "FUZZ FINDING: %s\n%s\ninput (%zu bytes):\n", what, detail.c_str(),
-                 size);
+    std::fprintf(stderr, "FUZZ FINDING: %s\n%s\ninput (%zu bytes):\n", what, detail.c_str(), size);
     std::fwrite(data, 1, size, stderr);
     std::fputc('\n', stderr);
     std::abort();

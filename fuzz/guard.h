@@ -12,8 +12,8 @@ namespace fuzz {
 
 // How a guarded call ended.
 struct outcome_t {
-    bool exited;        // the code called exit or _exit
-    int status;         // its status, when exited
+    bool exited;            // the code called exit or _exit
+    int status;             // its status, when exited
     std::string error_text; // what went to the stderr stream during the call
 };
 

@@ -12,7 +12,8 @@ std::string scratch_path(const char* name) {
     static std::string folder;
     if (folder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
-        folder = std::string(tmp != nullptr ? tmp : "/tmp") + "/zz_fuzz_" + std::to_string(getpid());
+        folder =
+            std::string(tmp != nullptr ? tmp : "/tmp") + "/zz_fuzz_" + std::to_string(getpid());
         mkdir(folder.c_str(), 0700);
     }
     return folder + "/" + name;
