@@ -46,6 +46,10 @@ constexpr int StepWaitMs = 1;   // for the engine's answer after each xboard lin
 constexpr int StepBudgetMs = 10;
 constexpr int QuietWaitMs = 10; // at the end of the input
 constexpr int QuietBudgetMs = 30;
+// A search told to stop still ends its first iteration, which can last long
+// in positions crowded with pieces.
+constexpr int IdleTimeoutS = 150;
+constexpr int RoundWaitMs = 200;
 
 int RelayIn = -1; // what the adapter sends to the engine
 
@@ -179,37 +183,47 @@ void session(void* context) {
     for (;;) pump(QuietWaitMs, QuietBudgetMs); // the end of the input ends the adapter
 }
 
-// Reads the engine's output until a "readyok" line.
-void await_ready(std::string* pending) {
+// Brings the engine to idle and takes in all it has said. A "readyok" cannot
+// tell: one may still be owed to the adapter, and a search that has been told
+// to stop reads nothing more until it ends. So a round stops the search, sets
+// an option that only start-up reads to a new mark, and asks for the option
+// list. Lists without the mark are answers owed to the adapter or rounds read
+// while a search ran; when no more comes, a new round goes out. The list that
+// shows the newest mark was read by the idle engine after all it had to say.
+void engine_idle() {
+    static long round = 0;
+    std::string pending, mark;
+    bool marked = false;
     char buffer[4096];
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(IdleTimeoutS);
+    auto next_round = [&] {
+        mark = "idle-" + std::to_string(++round);
+        write_all(pipefd_a2e[1], "stop\nsetoption name BookFile value " + mark + "\nuci\n");
+    };
+    next_round();
     for (;;) {
         size_t end;
-        while ((end = pending->find('\n')) != std::string::npos) {
-            const bool ready = pending->compare(0, end, "readyok") == 0;
-            pending->erase(0, end + 1);
-            if (ready) return;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line.compare(0, 21, "option name BookFile ") == 0)
+                marked = line.size() > mark.size() &&
+                         line.compare(line.size() - mark.size() - 9, std::string::npos,
+                                      " default " + mark) == 0;
+            if (line == "uciok" && marked) return;
         }
-        if (!readable(pipefd_e2a[0], 60000)) {
-            std::fprintf(stderr, "FUZZ: the engine does not answer isready; it said last:\n%s\n",
-                         pending->c_str());
+        if (readable(pipefd_e2a[0], RoundWaitMs)) {
+            const ssize_t n = read(pipefd_e2a[0], buffer, sizeof(buffer));
+            if (n <= 0) std::abort();
+            pending.append(buffer, static_cast<size_t>(n));
+        } else if (std::chrono::steady_clock::now() < give_up) {
+            next_round();
+        } else {
+            std::fprintf(stderr, "FUZZ: the engine does not come back to idle\n");
             show_threads();
             std::abort();
         }
-        const ssize_t n = read(pipefd_e2a[0], buffer, sizeof(buffer));
-        if (n <= 0) std::abort();
-        pending->append(buffer, static_cast<size_t>(n));
     }
-}
-
-// Stops whatever the engine does and takes in all it has said. The first
-// "readyok" may come from inside a search that is ending; the second comes
-// from the idle loop.
-void engine_idle() {
-    std::string pending;
-    write_all(pipefd_a2e[1], "stop\nisready\n");
-    await_ready(&pending);
-    write_all(pipefd_a2e[1], "stop\nisready\n");
-    await_ready(&pending);
 }
 
 bool allowed_fatal(const std::string& text) {
