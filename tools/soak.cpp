@@ -365,11 +365,12 @@ void report(const char* mode, const Figures& f) {
     std::printf("%s: games %d plies %ld takebacks %d storms %d illegal %d hangs %d exit %d\n", mode,
                 f.games, f.plies, f.takebacks, f.storms, f.illegal, f.hangs, f.status);
     if (!f.rss.empty()) {
-        const size_t n = f.rss.size();
-        std::printf("%s: rss kB after game 1 %ld, game %zu %ld, game %zu %ld, last %ld; peak %ld\n",
-                    mode, f.rss[0], std::min<size_t>(10, n), f.rss[std::min<size_t>(10, n) - 1],
-                    std::min<size_t>(50, n), f.rss[std::min<size_t>(50, n) - 1], f.rss[n - 1],
-                    f.peak);
+        // Growth from game to game shows in the steps of this row.
+        std::printf("%s: rss kB by game:", mode);
+        for (size_t i = 0; i < f.rss.size(); i++)
+            if (i == 0 || (i + 1) % 10 == 0 || i + 1 == f.rss.size())
+                std::printf(" %zu:%ld", i + 1, f.rss[i]);
+        std::printf("; peak %ld\n", f.peak);
     }
     if (!f.stderr_text.empty())
         std::printf("%s: standard error:\n%s\n", mode, f.stderr_text.c_str());
