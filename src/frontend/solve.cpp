@@ -1,6 +1,7 @@
 #include "solve.h"
 
 #include "common.h"
+#include "engine.h"
 #include "epd.h"
 #include "genmove.h"
 #include "init.h"
@@ -9,9 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-// The front end's link to the engine.
-void SolvePosition(char* bestmove, const char* epd);
 
 bool SolutionMatches(const char* answer, const char* moves) {
     const size_t length = std::strlen(answer);

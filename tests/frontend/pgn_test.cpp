@@ -141,7 +141,9 @@ TEST(PgnSave, SavedGamesLoadBackToTheSamePosition) {
         std::string line;
         while (std::getline(lines, line)) {
             EXPECT_LE(line.size(), 79u) << line;
-            if (!line.empty()) EXPECT_NE(line.back(), '.') << line;
+            if (!line.empty()) {
+                EXPECT_NE(line.back(), '.') << line;
+            }
         }
         StartGame();
         bool loaded = false;
