@@ -642,6 +642,8 @@ TEST_F(AdapterXboard, KibitzLinesForTheMoveAndDuringTheSearch) {
 }
 
 TEST_F(AdapterXboard, Chess960CastlingIsAnnouncedInSan) {
+    open("option name UCI_Chess960 type check default false\n"
+         "uciok\n");
     xb("variant fischerandom");
     xb("setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     xb("go");
