@@ -260,9 +260,13 @@ TEST_F(AdapterXboard, FixedTimeDepthAndIncrement) {
     xb("go");
     expect_search("position startpos", "go movetime 10000 depth 6");
     xb("force");
-    xb("level 40 5 0"); // a fixed time per move stays in force
+    xb("level 40 5 0"); // a time control ends the fixed time per move
     xb("go");
-    expect_search("position startpos", "go movetime 10000 depth 6");
+    expect_search("position startpos", "go wtime 300000 btime 300000 movestogo 40 depth 6");
+    xb("force");
+    xb("st 7"); // and a fixed time after it is in force again
+    xb("go");
+    expect_search("position startpos", "go movetime 7000 depth 6");
 }
 
 TEST_F(AdapterXboard, MemoryReportsWhatTheEngineWasGiven) {
