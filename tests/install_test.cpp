@@ -202,4 +202,78 @@ TEST_F(Installed, StagedInstallWithDestdirFindsItsOwnData) {
     EXPECT_EQ(engine.wait(Answer), 0);
 }
 
+// The moves of book.bin after 1. e4, in coordinates.
+std::vector<std::string> book_replies_to_e4(const std::string& prefix) {
+    return zz_test::book_moves(
+        zz_test::read_book(prefix + "/share/zeruzariz/book.bin"),
+        zz_test::book_key("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
+}
+
+TEST_F(Installed, BookOnPlaysFromTheShippedBookAtTheConsoleAndInXboardMode) {
+    const std::vector<std::string> replies = book_replies_to_e4(prefix_);
+    ASSERT_FALSE(replies.empty());
+    const struct {
+        const char* mode;
+        std::vector<std::string> args;
+        std::vector<std::string> opening; // the lines before the move
+        const char* opened;               // a line that shows the handshake or the book
+        const char* move;
+        const char* reply; // the start of the line with the answer
+    } cases[] = {
+        {"console", {}, {"book on"}, "book now on.", "e4", "My move is : "},
+        {"xboard",
+         {"--xboard"},
+         {"xboard", "protover 2", "new", "book on"},
+         "feature done=1",
+         "usermove e2e4",
+         "move "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        // The adapter's log tells a move of its book from one the engine found; the engine's
+        // own book is off, so only book.bin can answer at once.
+        const std::string dir = root_ + "/" + c.mode;
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        std::ofstream(dir + "/zeruzariz.ini")
+            << "Log = true\nLogFile = adapter.log\n[engine]\nOwnBook = false\n";
+        ProcessOptions options = installed_program();
+        options.cwd = dir;
+        Process program(c.args, options);
+        for (const std::string& line : c.opening) ASSERT_TRUE(program.write_line(line));
+        ASSERT_TRUE(program.read_until(c.opened, Answer));
+        ASSERT_TRUE(program.write_line(c.move));
+        auto lines = program.read_until(c.reply, Answer);
+        ASSERT_TRUE(lines) << "no answer";
+        program.close_input();
+        EXPECT_EQ(program.wait(Answer), 0);
+        EXPECT_EQ(program.error_output(), "");
+
+        std::string played;
+        bool from_book = false, engine_asked = false;
+        std::ifstream log(dir + "/adapter.log");
+        for (std::string line; std::getline(log, line);) {
+            if (line.rfind("> XBOARD move ", 0) == 0) played = line.substr(14);
+            from_book = from_book || line == "KORBIDEX *BOOK MOVE*";
+            engine_asked = engine_asked || line.rfind("> ENGINE go ", 0) == 0;
+        }
+        EXPECT_TRUE(from_book);
+        EXPECT_FALSE(engine_asked);
+        EXPECT_NE(std::find(replies.begin(), replies.end(), played), replies.end()) << played;
+    }
+}
+
+TEST_F(Installed, ConsoleStartsWithTheInstalledSampleConfiguration) {
+    // No configuration in the folder: the installed sample is read, and sets nothing.
+    Process program({}, installed_program());
+    for (const char* line : {"book on", "e4"}) ASSERT_TRUE(program.write_line(line));
+    auto lines = program.read_until("My move is : ", Answer);
+    ASSERT_TRUE(lines) << "no answer";
+    EXPECT_EQ(lines->front(), "VESK Chess 6.0.1");
+    for (const std::string& line : *lines)
+        EXPECT_EQ(line.find("can't open"), std::string::npos) << line;
+    program.close_input();
+    EXPECT_EQ(program.wait(Answer), 0);
+    EXPECT_EQ(program.error_output(), "") << "the configuration file was not found";
+}
+
 } // namespace
