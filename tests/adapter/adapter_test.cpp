@@ -261,9 +261,13 @@ TEST_F(AdapterXboard, FixedTimeDepthAndIncrement) {
     xb("go");
     expect_search("position startpos", "go movetime 10000 depth 6");
     xb("force");
-    xb("level 40 5 0"); // a fixed time per move stays in force
+    xb("level 40 5 0"); // a time control ends the fixed time per move
     xb("go");
-    expect_search("position startpos", "go movetime 10000 depth 6");
+    expect_search("position startpos", "go wtime 300000 btime 300000 movestogo 40 depth 6");
+    xb("force");
+    xb("st 7"); // and a fixed time after it is in force again
+    xb("go");
+    expect_search("position startpos", "go movetime 7000 depth 6");
 }
 
 TEST_F(AdapterXboard, MemoryReportsWhatTheEngineWasGiven) {
@@ -643,6 +647,8 @@ TEST_F(AdapterXboard, KibitzLinesForTheMoveAndDuringTheSearch) {
 }
 
 TEST_F(AdapterXboard, Chess960CastlingIsAnnouncedInSan) {
+    open("option name UCI_Chess960 type check default false\n"
+         "uciok\n");
     xb("variant fischerandom");
     xb("setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     xb("go");
