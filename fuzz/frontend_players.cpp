@@ -2,6 +2,7 @@
 // is read and sorted each way, then one more result is recorded: a sound file
 // must come back sound with that result added, a damaged one must be left
 // exactly as it was.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!DBReadPlayer()) fuzz::finding("the file written reads as damaged", "", data, size);
     if (totalplayers != count + (wins < 0 ? 1 : 0))
         fuzz::finding("records lost or gained", "", data, size);
-    if (wins_of_opponent() != (wins < 0 ? 1 : wins + 1))
+    if (wins_of_opponent() != (wins < 0 ? 1 : wins == INT_MAX ? wins : wins + 1))
         fuzz::finding("the result was not recorded", "", data, size);
     return 0;
 }
