@@ -2,7 +2,9 @@
 // a user line, taken by the front end's own step as typed; a line that starts
 // with '<' is instead a line from the adapter (such as "move e7e5"), taken by
 // the step that reads the adapter. What the front end sends to the adapter
-// goes to /dev/null. After every line the board must be sound and the game
+// goes to /dev/null, and the adapter never answers by itself (its pipe is
+// at its end). The files that commands write go to a scratch folder, the
+// current one. After every line the board must be sound and the game
 // record within its bounds.
 #include <cstring>
 #include <fcntl.h>
@@ -38,7 +40,14 @@ bool buffer_line(char* buffer, const std::string& line) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();
+    const std::string folder = fuzz::scratch_path("");
+    if (chdir(folder.c_str()) != 0) std::abort();
     pipefd_f2a[1] = open("/dev/null", O_WRONLY);
+    // An adapter that has gone: the solver's wait for an answer ends at once.
+    int gone[2];
+    if (pipe(gone) != 0) std::abort();
+    close(gone[1]);
+    pipefd_a2f[0] = gone[0];
     Initialize();
     InitFrontend();
     return 0;
