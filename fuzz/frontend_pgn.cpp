@@ -37,14 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InitVars();
     if (!PGNReadFromFile(path.c_str())) return 0;
     if (!ValidateBoard()) fuzz::finding("loaded board not valid", "", data, size);
-    if (GameCnt < -1 || GameCnt >= MAXGAME) fuzz::finding("game record out of bounds", "", data, size);
+    if (GameCnt < -1 || GameCnt >= MAXGAME)
+        fuzz::finding("game record out of bounds", "", data, size);
 
     const std::vector<int> moves = moves_played();
     const Board board_loaded = board;
     std::remove(saved.c_str());
     PGNSaveToFile(saved.c_str(), "*");
     InitVars();
-    if (!PGNReadFromFile(saved.c_str())) fuzz::finding("saved game cannot be loaded", "", data, size);
+    if (!PGNReadFromFile(saved.c_str()))
+        fuzz::finding("saved game cannot be loaded", "", data, size);
     if (moves_played() != moves) fuzz::finding("saved game loads with other moves", "", data, size);
     if (std::memcmp(&board, &board_loaded, sizeof(Board)) != 0)
         fuzz::finding("saved game loads to another board", "", data, size);

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write_file("players.dat", data, size);
     const bool sound = DBReadPlayer();
-    if (totalplayers < 0 || totalplayers > MAXPLAYERS) fuzz::finding("record count out of bounds", "", data, size);
+    if (totalplayers < 0 || totalplayers > MAXPLAYERS)
+        fuzz::finding("record count out of bounds", "", data, size);
     for (int i = 0; i < totalplayers; i++)
         if (std::memchr(playerdb[i].player_name, '\0', sizeof playerdb[i].player_name) == nullptr)
             fuzz::finding("name past its buffer", "", data, size);
