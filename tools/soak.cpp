@@ -79,6 +79,7 @@ class Program {
     }
 
     bool send(const std::string& line) {
+        remember("> " + line);
         const std::string text = line + "\n";
         size_t done = 0;
         while (done < text.size()) {
@@ -99,6 +100,7 @@ class Program {
                 *line = buffer_.substr(0, end);
                 if (!line->empty() && line->back() == '\r') line->pop_back();
                 buffer_.erase(0, end + 1);
+                remember("< " + *line);
                 return true;
             }
             const double left = timeout - seconds_since(start);
@@ -119,6 +121,17 @@ class Program {
         const Clock::time_point start = Clock::now();
         while (read_line(line, AnswerTimeout - seconds_since(start))) {
             if (line->compare(0, prefix.size(), prefix) == 0) return true;
+        }
+        return false;
+    }
+
+    // Reads up to the first line that starts with the prefix or is a result line.
+    bool read_until_either(const std::string& prefix, std::string* line) {
+        const Clock::time_point start = Clock::now();
+        while (read_line(line, AnswerTimeout - seconds_since(start))) {
+            if (line->compare(0, prefix.size(), prefix) == 0) return true;
+            for (const char* result : {"1-0 {", "0-1 {", "1/2-1/2 {"})
+                if (line->compare(0, std::strlen(result), result) == 0) return true;
         }
         return false;
     }
@@ -155,7 +168,25 @@ class Program {
         return -1;
     }
 
+    // The last lines of the conversation, for a report on a hang.
+    void show_history() const {
+        for (size_t i = 0; i < history_.size(); i++)
+            std::fprintf(stderr, "  %s\n", history_[(next_ + i) % history_.size()].c_str());
+    }
+
   private:
+    void remember(const std::string& line) {
+        if (history_.size() < HistorySize) {
+            history_.push_back(line);
+        } else {
+            history_[next_] = line;
+            next_ = (next_ + 1) % HistorySize;
+        }
+    }
+
+    static constexpr size_t HistorySize = 40;
+    std::vector<std::string> history_;
+    size_t next_ = 0;
     pid_t pid_ = -1;
     int to_ = -1;
     int from_ = -1;
@@ -282,6 +313,8 @@ void uci_games(Program* p, int games, std::mt19937* rng, Figures* f) {
             default: p->send("go depth " + std::to_string(1 + (*rng)() % 4)); break;
             }
             if (!p->read_until("bestmove ", &line)) {
+                std::fprintf(stderr, "soak: no bestmove in game %d; the last lines:\n", g + 1);
+                p->show_history();
                 f->hangs++;
                 return;
             }
@@ -317,6 +350,14 @@ void xboard_games(Program* p, int games, std::mt19937* rng, const std::string& p
         Game game;
         p->send("new");
         p->send("force");
+        // Whatever the last game left unread (a result line, a move made after it
+        // ended) comes before the answer to this ping.
+        const std::string pong = "pong " + std::to_string(1000000 + g);
+        p->send("ping " + std::to_string(1000000 + g));
+        if (!p->read_until(pong, &line)) {
+            f->hangs++;
+            return;
+        }
         p->send("sd " + std::to_string(1 + (*rng)() % 3));
         p->send(g % 2 ? "book on" : "book off");
         if (g % 4 == 3) {
@@ -334,13 +375,15 @@ void xboard_games(Program* p, int games, std::mt19937* rng, const std::string& p
                 f->takebacks++;
             }
             p->send("go");
-            if (!p->read_until("move ", &line)) {
+            if (!p->read_until_either("move ", &line)) {
+                std::fprintf(stderr, "soak: no move in game %d; the last lines:\n", g + 1);
+                p->show_history();
                 f->hangs++;
                 return;
             }
+            // The program ends a game it sees drawn (insufficient material, say) itself.
+            if (line.compare(0, 5, "move ") != 0) break;
             const std::string move = line.substr(5);
-            engine::board_t b;
-            game.board(&b);
             // The program writes castling as the king's move, as the engine reads it.
             if (!game.legal(move)) {
                 std::fprintf(stderr, "soak: illegal move %s after %s\n", move.c_str(),
