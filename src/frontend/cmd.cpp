@@ -7,7 +7,9 @@
 #include "init.h"
 #include "move.h"
 #include "output.h"
-#include "pending_files.h"
+#include "pgn.h"
+#include "players.h"
+#include "solve.h"
 #include "util.h"
 
 #include <cctype>
