@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +157,8 @@ TEST(EngineUtil, PackageDataDirectoryFromTheEnvironmentOrTheInstallPrefix) {
     setenv("ZERUZARIZ_PKGDATADIR", "/opt/zz books", 1);
     EXPECT_STREQ(engine::compute_pkgdatadir(), "/opt/zz books");
     unsetenv("ZERUZARIZ_PKGDATADIR");
-    // The test program runs from the build folder, where no data is installed beside it.
-    EXPECT_STREQ(engine::compute_pkgdatadir(), ZZ_PKGDATADIR);
+    // The test program runs from the build folder: it finds the data built beside it.
+    char built[PATH_MAX];
+    ASSERT_NE(realpath(ZZ_BUILD_DIR "/share/zeruzariz", built), nullptr);
+    EXPECT_STREQ(engine::compute_pkgdatadir(), built);
 }
