@@ -50,9 +50,10 @@ void NotSupported(const char* command) {
 }
 
 // "go" after the next user move: the adapter waits in force mode after a
-// position change or a take-back. A GUI gives its own "go", so not for one.
+// position change or a take-back. Not when the user asked for force mode, and
+// not for a GUI, which gives its own "go".
 void AutoGoAtConsole() {
-    if (!(flags & XBOARD)) SetAutoGo(1);
+    if (!(flags & (XBOARD | MANUAL))) SetAutoGo(1);
 }
 
 // Steps of a typed move: validated, played, echoed; the adapter gets it in
