@@ -7,7 +7,9 @@
 #include "init.h"
 #include "move.h"
 #include "output.h"
-#include "pending_files.h"
+#include "pgn.h"
+#include "players.h"
+#include "solve.h"
 #include "util.h"
 
 #include <cctype>
@@ -494,7 +496,11 @@ void cmd_usermove() {
     UserMove(token[1], "usermove ");
 }
 
-void cmd_variant() {}
+// The adapter knows which variants the engine can play: it accepts those and answers the
+// others with an error, so a GUI is not left believing it plays another game.
+void cmd_variant() {
+    Forward();
+}
 
 void cmd_white() {
     NotSupported("white");

@@ -5,7 +5,7 @@
 #include "engine.h"
 #include "genmove.h"
 #include "output.h"
-#include "pending_files.h"
+#include "players.h"
 
 #include <cstdio>
 #include <cstdlib>
