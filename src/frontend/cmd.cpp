@@ -364,18 +364,8 @@ void cmd_pgnload() {
     if (!PGNReadFromFile(token[1])) return; // it said why
     // The adapter gets the game's first position and its moves, so that its
     // record matches this one and take-backs agree.
-    const Board saved_board = board;
-    int saved_cboard[64];
-    std::memcpy(saved_cboard, cboard, sizeof cboard);
-    const int saved_count = GameCnt;
-    while (GameCnt >= 0) TakeBack();
     char message[BUF_SIZE + 1];
-    char fen[128];
-    PositionToFEN(fen, sizeof fen);
-    board = saved_board;
-    std::memcpy(cboard, saved_cboard, sizeof cboard);
-    GameCnt = saved_count;
-    std::snprintf(message, BUF_SIZE - 1, "setboard %s", fen);
+    std::snprintf(message, BUF_SIZE - 1, "setboard %s", game_origin.fen);
     SendToEngine(message);
     for (int i = 0; i <= GameCnt; ++i) {
         MoveToCoordinates(Game[i].move, message, BUF_SIZE - 1);
