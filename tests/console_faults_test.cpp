@@ -329,3 +329,102 @@ TEST(ConsoleFaults, QuitWaitsForTheBookBeingBuilt) {
     EXPECT_EQ(book.size() % 16, 0u);
     EXPECT_TRUE(book == read_file(reference)) << "the book differs from one built on its own";
 }
+
+// load and epdload pass on the position as set up, not the file's first
+// line (a comment, a position number or a missing file made the two boards
+// disagree); nothing is sent and nothing changes when no position was read.
+TEST(ConsoleFaults, LoadSendsThePositionSetUp) {
+    Console c;
+    {
+        std::ofstream epd(c.dir().file("two.epd"));
+        epd << "; two positions\n"
+            << "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2 id \"one\";\n"
+            << "4k3/8/8/8/8/8/4P3/4K2R w K - 0 1 id \"two\";\n";
+    }
+    c.run("depth 2");
+    c.run("e4");
+    c.until("My move is : ");
+    c.sync();
+    c.received();
+    const Lines before = c.run("show game");
+    for (const char* missing : {"load missing.epd", "epdload missing.epd", "load two.epd 9"}) {
+        SCOPED_TRACE(missing);
+        c.run(missing);
+        EXPECT_EQ(c.received(), Lines{});
+        EXPECT_EQ(c.run("show game"), before);
+    }
+
+    c.run("load two.epd 2");
+    const std::string fen = "4k3/8/8/8/8/8/4P3/4K2R w K - 0 1";
+    EXPECT_EQ(c.received(), Lines{"setboard " + fen});
+    Referee referee(fen.c_str());
+    // The computer answers the next move from there.
+    c.send("Rh8+");
+    ASSERT_TRUE(referee.play("Rh8+"));
+    const Lines lines = c.until("My move is : ");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(referee.play(lines.back().substr(13))) << lines.back();
+
+    c.sync();
+    c.received();
+    c.run("epdload two.epd");
+    EXPECT_EQ(c.received(),
+              Lines{"setboard rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2"});
+}
+
+// pgnload gives the adapter the game's first position and its moves, so that
+// take-backs agree; the computer then plays on from the game's end.
+TEST(ConsoleFaults, PgnloadSendsTheGameItLoaded) {
+    Console c;
+    {
+        std::ofstream pgn(c.dir().file("game.pgn"));
+        pgn << "[Event \"e\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 *\n";
+        std::ofstream set_up(c.dir().file("setup.pgn"));
+        set_up << "[Event \"e\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K2R w K - 0 30\"]\n"
+               << "[Result \"*\"]\n\n30. Rh7 Kd8 *\n";
+    }
+    c.run("depth 2");
+    c.received();
+    c.run("pgnload none.pgn");
+    EXPECT_EQ(c.received(), Lines{});
+
+    c.run("pgnload game.pgn");
+    EXPECT_EQ(c.received(),
+              (Lines{"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4",
+                     "e7e5", "g1f3"}));
+    c.run("undo");
+    Lines moves = {"e4", "e5"};
+    c.send("Nc3");
+    moves.push_back("Nc3");
+    const Lines lines = c.until("My move is : ");
+    ASSERT_FALSE(lines.empty());
+    Referee referee;
+    for (const std::string& m : moves) ASSERT_TRUE(referee.play(m));
+    EXPECT_TRUE(referee.play(lines.back().substr(13))) << lines.back();
+
+    c.sync();
+    c.received();
+    c.run("pgnload setup.pgn");
+    EXPECT_EQ(c.received(), (Lines{"setboard 4k3/8/8/8/8/8/4P3/4K2R w K - 0 30", "h1h7", "e8d8"}));
+}
+
+// The log file slots of "name": the first free log.NNN, the moves and the
+// ratings written to it, closed by "result" with the matching game file.
+TEST(ConsoleFaults, NameOpensTheNextFreeLogAndResultClosesIt) {
+    Console c;
+    for (const char* taken : {"log.000", "log.001"}) std::ofstream(c.dir().file(taken)) << "old\n";
+    c.run("name Ann");
+    c.run("force");
+    c.run("e4");
+    c.run("rating 1500 1400");
+    const Lines closed = c.run("result 1-0");
+    EXPECT_NE(std::find(closed.begin(), closed.end(), "Save to game.002"), closed.end());
+    const std::string log = read_file(c.dir().file("log.002"));
+    EXPECT_NE(log.find("1. e4\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("my rating = 1500, opponent rating = 1400\n"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - 12), "result: 1-0\n");
+    EXPECT_NE(read_file(c.dir().file("game.002")).find("[White \""), std::string::npos);
+    EXPECT_EQ(read_file(c.dir().file("log.000")), "old\n");
+    // After the result the ratings line goes to the screen again.
+    EXPECT_EQ(c.run("rating 1 2"), Lines{"my rating = 1, opponent rating = 2"});
+}
