@@ -192,10 +192,6 @@ int ReadFromEngine() {
                     "Adapter");
 }
 
-bool UserInputEnded() {
-    return user_input.ended && !HasLine(userinputbuf);
-}
-
 void NextUserCmd() {
     if (user_input.ended && userinputbuf[0] != '\0' && !HasLine(userinputbuf)) {
         // The last line had no line end: it is still a line.
