@@ -52,9 +52,13 @@ int PollReadable(int fd) {
     return ready > 0 && FD_ISSET(fd, &set) ? 1 : 0;
 }
 
-// Appends the bytes read to buf, keeping the line structure sound: a line that
-// does not fit the buffer is dropped whole, with a message.
-void AppendInput(char* buf, InputState& state, const char* bytes, size_t count, const char* what) {
+bool HasLine(const char* buf) {
+    return std::strchr(buf, '\n') != nullptr;
+}
+
+// Appends the bytes read to buf (which has room for them); the rest of an
+// overlong line is skipped up to its line end.
+void AppendInput(char* buf, InputState& state, const char* bytes, size_t count) {
     size_t length = std::strlen(buf);
     for (size_t i = 0; i < count; ++i) {
         const char c = bytes[i];
@@ -63,34 +67,34 @@ void AppendInput(char* buf, InputState& state, const char* bytes, size_t count, 
             if (c == '\n') state.dropping = false;
             continue;
         }
-        if (length + 1 >= BUF_SIZE) {
-            // The buffer is full: drop its unfinished last line (the complete
-            // lines before it stay), and the rest of that line as it comes.
-            char* last_end = std::strrchr(buf, '\n');
-            const size_t keep = last_end ? static_cast<size_t>(last_end - buf) + 1 : 0;
-            buf[keep] = '\0';
-            length = keep;
-            std::printf("%s line longer than %zu characters: ignored.\n", what, BUF_SIZE - 2);
-            std::fflush(stdout);
-            if (c != '\n') state.dropping = true;
-            continue;
-        }
         buf[length++] = c;
-        buf[length] = '\0';
     }
+    buf[length] = '\0';
 }
 
-// One poll and read of fd into buf. Returns the poll result.
+// One poll and read of fd into buf, never more than the buffer has room for:
+// what does not fit waits in the pipe until lines have been taken. Only a
+// buffer filled by one unfinished line cannot make room; that line is
+// dropped whole, with a message. Returns the poll result.
 int ReadInto(int fd, char* buf, InputState& state, const char* error_text, const char* what) {
     if (state.ended) return 0;
+    size_t room = BUF_SIZE - 1 - std::strlen(buf);
+    if (room == 0 && HasLine(buf)) return 0;
     const int ready = PollReadable(fd);
     if (ready < 0) {
         std::puts(error_text);
         return ready;
     }
     if (ready == 0) return 0;
-    char chunk[BUF_SIZE] = {};
-    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (room == 0) {
+        buf[0] = '\0';
+        room = BUF_SIZE - 1;
+        state.dropping = true;
+        std::printf("%s line longer than %zu characters: ignored.\n", what, BUF_SIZE - 2);
+        std::fflush(stdout);
+    }
+    char chunk[BUF_SIZE];
+    const ssize_t got = read(fd, chunk, room);
     if (got < 0) {
         if (errno == EINTR || errno == EAGAIN) return 0;
         state.ended = true;
@@ -100,12 +104,8 @@ int ReadInto(int fd, char* buf, InputState& state, const char* error_text, const
         state.ended = true;
         return 1;
     }
-    AppendInput(buf, state, chunk, static_cast<size_t>(got), what);
+    AppendInput(buf, state, chunk, static_cast<size_t>(got));
     return 1;
-}
-
-bool HasLine(const char* buf) {
-    return std::strchr(buf, '\n') != nullptr;
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -190,10 +190,6 @@ void ReadFromUser() {
 int ReadFromEngine() {
     return ReadInto(pipefd_a2f[0], engineinputbuf, adapter_input, "Error reading engine input.",
                     "Adapter");
-}
-
-bool UserInputEnded() {
-    return user_input.ended && !HasLine(userinputbuf);
 }
 
 void NextUserCmd() {
