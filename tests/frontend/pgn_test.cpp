@@ -7,6 +7,7 @@
 #include "frontend/pgn.h"
 
 #include <random>
+#include <sys/stat.h>
 
 using files_test::Fen;
 using files_test::Moves;
@@ -398,6 +399,13 @@ TEST(PgnLoad, BadFilesChangeNothing) {
     const std::string out = Printed([&] { loaded = PGNReadFromFile("missing.pgn"); });
     EXPECT_FALSE(loaded);
     EXPECT_EQ(out, "Cannot open file missing.pgn\n");
+    EXPECT_EQ(Moves(), "e4");
+    // A directory opens but cannot be read.
+    ASSERT_EQ(mkdir("dir.pgn", 0700), 0);
+    const std::string dir_out = Printed([&] { loaded = PGNReadFromFile("dir.pgn"); });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(dir_out, "Error reading file dir.pgn: Is a directory\n"
+                       "Error on line 1 of dir.pgn: the game was not loaded\n");
     EXPECT_EQ(Moves(), "e4");
 }
 
