@@ -158,4 +158,22 @@ TEST(ConsoleFiles, ResultGoesToTheGameFileAndThePlayersDatabase) {
     EXPECT_EQ(Picked(out, {"Al"}), (Lines{"Al 100% 2 0 0", "AliceCooper 100% 1 0 0"}));
 }
 
+TEST(ConsoleSolve, SuiteToolEndsWithTheTally) {
+    Scratch dir;
+    ASSERT_FALSE(dir.path().empty());
+    dir.write("two.epd", "6rk/6pp/8/6N1/8/8/1Q6/6K1 w - - bm Nf7#; id \"smothered\";\n"
+                         "3qr1k1/5ppp/8/8/8/8/4QPPP/4R1K1 w - - bm Qe4; id \"wrong\";\n");
+    const std::string command =
+        "'" ZZ_TEST_DATA_DIR "/../../tools/solve-suite' --program '" ZZ_BUILD_DIR "/zeruzariz' '" +
+        dir.file("two.epd") + "' > '" + dir.file("out.txt") + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("out.txt");
+    std::istringstream out(dir.read("out.txt"));
+    Lines lines;
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u) << dir.read("out.txt");
+    EXPECT_EQ(lines[0], "id: \"smothered\" : Correct:  <Nf7#> Nf7#");
+    EXPECT_EQ(lines[1], "id: \"wrong\" : Incorrect:  <Qxe8+> Qe4");
+    EXPECT_EQ(lines[2].rfind("solved 1 of 2 time ", 0), 0u) << lines[2];
+}
+
 } // namespace
