@@ -291,6 +291,10 @@ TEST(PgnLoad, RealWorldFormsLoad) {
         {"tags on one line, names in any case",
          "[Event \"a\"] [site \"b\"]\n[whiteelo \"2000\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *", "",
          main_line},
+        {"a header comment before the tags",
+         "; written by hand\n{a file of one game}\n[Event \"x\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 "
+         "*",
+         "", main_line},
         {"no blank after the move number", "1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *", "", main_line},
         {"castling with zeros and promotion",
          "1. e4 d5 2. exd5 c6 3. dxc6 Qd6 4. cxb7 Kd8 5. bxa8=Q Nc6 6. Nf3 e5 7. Bc4 Nf6 8. 0-0 "
