@@ -234,8 +234,9 @@ TEST_F(UciSearch, OwnBookAnswersAtOnceButNotWhenPondering) {
     EXPECT_EQ(best_move(), "bestmove e2e4");
     bool book_line = false;
     for (const std::string& line : seen)
-        book_line = book_line ||
-                    line_matches(line, "info depth 1 seldepth 0 score cp 1 time %d nodes 0 pv e2e4");
+        book_line =
+            book_line ||
+            line_matches(line, "info depth 1 seldepth 0 score cp 1 time %d nodes 0 pv e2e4");
     EXPECT_TRUE(book_line);
 
     // Pondering and infinite analysis search instead.
@@ -293,6 +294,47 @@ TEST_F(UciSearch, DepthAndMateLimitTheIterations) {
     }
     EXPECT_EQ(deepest, 3);
     EXPECT_TRUE(mate_line);
+}
+
+TEST_F(UciSearch, BareGoSearchesWithoutLimitsUntilStop) {
+    // Client libraries start an open-ended analysis with the word alone.
+    send("setoption name OwnBook value false");
+    send("position startpos moves e2e4 e7e5");
+    send("go");
+    expect_no_answer();
+    send("isready");
+    EXPECT_TRUE(engine.read_until("readyok", Answer));
+    send("stop");
+    EXPECT_TRUE(line_matches(best_move(), MoveAndPonder));
+    bool searched = false;
+    for (const std::string& line : seen)
+        searched =
+            searched || line_matches(line, "info depth 2 seldepth %d time %d nodes %d nps %d");
+    EXPECT_TRUE(searched);
+
+    // Not an infinite search: with a single legal move it ends, and answers, by itself.
+    send("position fen k7/2K5/8/8/8/8/8/1R6 b - - 0 1");
+    send("go");
+    EXPECT_TRUE(line_matches(best_move(), "bestmove a8a7 ponder? %m?"));
+}
+
+TEST_F(UciSearch, NodeLimitEndsTheSearchOnTheCount) {
+    send("setoption name OwnBook value false");
+    const long long limits[] = {1000, 4000, 25000, 150000, 600000};
+    for (long long limit : limits) {
+        seen.clear();
+        send("ucinewgame");
+        send("position startpos moves d2d4 g8f6 c2c4 e7e6 b1c3 f8b4");
+        send("go nodes " + std::to_string(limit));
+        EXPECT_TRUE(move_maybe_ponder(best_move())) << limit;
+        long long counted = -1;
+        for (const std::string& line : seen)
+            if (line_matches(line, "info time %d nodes %d nps %d cpuload %d"))
+                counted = std::stoll(split_words(line)[4]);
+        // The closing statistics line: the limit, give or take a node of the root.
+        EXPECT_GE(counted, limit) << limit;
+        EXPECT_LE(counted, limit + limit / 50) << limit;
+    }
 }
 
 } // namespace

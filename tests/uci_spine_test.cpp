@@ -249,7 +249,6 @@ TEST(ProgramUci, PositionAndGoDoNotCrash) {
         "position moves e2e4",
         "position fen",
         "position startpos moves e2",
-        "go", // no blank after it: not a go command
         "ucinewgame",
         "hashoff",
         "hashon",

@@ -644,4 +644,85 @@ TEST_F(ProgramXboard, WholeGameWithTheEngineOnBothSides) {
     EXPECT_TRUE(contains(session().new_log_lines(), "KORBIDEX GAME END"));
 }
 
+// The "go" line of the engine's search after a clock set-up and a move, in a new game.
+std::string go_line_after(Session& session, const std::vector<std::string>& clock) {
+    for (const char* line : {"new", "easy", "sd 2", "time 500", "otim 500"}) session.send(line);
+    for (const std::string& line : clock) session.send(line);
+    session.sync();
+    session.new_log_lines();
+    session.send("e2e4");
+    auto move = engine_move(session);
+    EXPECT_TRUE(move) << "no answer to e2e4";
+    std::string go;
+    for (const std::string& line : sent_to_engine(session.new_log_lines()))
+        if (starts_with(line, "go ")) go = line;
+    session.send("force");
+    session.sync();
+    return go;
+}
+
+TEST_F(ProgramXboard, LevelEndsAFixedTimePerMoveAndStAfterItSetsOne) {
+    // The settings last from game to game: a GUI that changes the time control between games
+    // sends "level" and expects the clocks to count again.
+    const struct {
+        std::vector<std::string> clock;
+        const char* go;
+    } steps[] = {
+        {{"st 2"}, "go movetime 2000 depth 2"},
+        {{}, "go movetime 2000 depth 2"},
+        {{"level 40 0:05 0"}, "go wtime 5000 btime 5000 movestogo 40 depth 2"},
+        {{"st 3"}, "go movetime 3000 depth 2"},
+        {{"level 0 5 2"}, "go wtime 5000 btime 5000 winc 2000 binc 2000 depth 2"},
+        {{"st 1", "level 0 5 0", "st 4"}, "go movetime 4000 depth 2"},
+    };
+    for (const auto& step : steps) {
+        std::string trace;
+        for (const std::string& line : step.clock) trace += line + "; ";
+        EXPECT_EQ(go_line_after(session(), step.clock), step.go) << trace;
+    }
+    session().send("level 0 5 0");
+    session().sync();
+}
+
+TEST_F(ProgramXboard, VariantsTheEngineCannotPlayAreRefused) {
+    // The engine declares no "UCI_Chess960": only normal chess can be played.
+    const struct {
+        const char* variant;
+        Lines reply;
+    } cases[] = {
+        {"fischerandom", {"Error (unsupported variant): variant fischerandom"}},
+        {"crazyhouse", {"Error (unsupported variant): variant crazyhouse"}},
+        {"normal", {}},
+    };
+    for (const auto& c : cases) {
+        session().send("new");
+        session().send(std::string("variant ") + c.variant);
+        EXPECT_EQ(session().sync(), c.reply) << c.variant;
+    }
+
+    // After a refused variant the game goes on as normal chess: castling reaches the engine
+    // as the king's move, and the engine answers with a legal move.
+    session().send("new");
+    session().send("variant fischerandom");
+    session().sync();
+    for (const char* line : {"easy", "sd 2", "time 500", "otim 500", "force"}) session().send(line);
+    Referee referee;
+    for (const char* move : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "e1g1"}) {
+        ASSERT_TRUE(referee.play(move)) << move;
+        session().send(move);
+    }
+    session().sync();
+    session().new_log_lines();
+    session().send("go");
+    auto move = engine_move(session());
+    ASSERT_TRUE(move) << "no move after the castling";
+    EXPECT_TRUE(referee.play(*move)) << *move;
+    const Lines sent = sent_to_engine(session().new_log_lines());
+    EXPECT_TRUE(contains(sent, "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1"))
+        << "the castling as the king's move";
+    EXPECT_FALSE(contains(sent, "setoption name UCI_Chess960 value true"));
+    session().send("force");
+    session().sync();
+}
+
 } // namespace

@@ -533,6 +533,11 @@ static void book_command(const char argument[]) {
             option_set("BookWorst", "false");
         } else if (my_string_equal(word, "worst")) {
             option_set("BookWorst", "true");
+        } else if (my_string_equal(word, "random")) {
+            // The console answers "book now random.": the weighted choice comes back after
+            // "best" or "worst".
+            option_set("BookRandom", "true");
+            option_set("BookWorst", "false");
         }
     }
     parse_close(&parse);
@@ -630,10 +635,13 @@ void adapter_xboard_line(const char line[]) {
         }
     } else if (match(text, "ics *")) {
     } else if (match(text, "level * *:* *")) {
+        // A time control ends a fixed time per move: the clocks count again.
+        XB.st_set = false;
         XB.mps = int_of(Star[0]);
         XB.base = number_of(Star[1]) * 60.0 + number_of(Star[2]);
         XB.inc = number_of(Star[3]);
     } else if (match(text, "level * * *")) {
+        XB.st_set = false;
         XB.mps = int_of(Star[0]);
         XB.base = number_of(Star[1]) * 60.0;
         XB.inc = number_of(Star[2]);
@@ -736,7 +744,13 @@ void adapter_xboard_line(const char line[]) {
             xboard_send(&XBoard, "Illegal move: %s", Star[0]);
         }
     } else if (match(text, "variant *")) {
-        option_set("Chess960", my_string_equal(Star[0], "fischerandom") ? "true" : "false");
+        // Only the variants announced in the features are played; the engine would refuse
+        // the positions of any other, so it is refused and the game stays normal chess.
+        const bool chess960 =
+            my_string_equal(Star[0], "fischerandom") && uci_option_exist(&Uci, "UCI_Chess960");
+        if (!chess960 && !my_string_equal(Star[0], "normal"))
+            xboard_send(&XBoard, "Error (unsupported variant): variant %s", Star[0]);
+        option_set("Chess960", chess960 ? "true" : "false");
     } else if (match(text, "white")) {
         if (colour_is_white(game_turn(&Game))) {
             set_computer(Black);

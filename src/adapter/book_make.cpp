@@ -143,6 +143,16 @@ int key_compare(const book_make_entry_t* a, const book_make_entry_t* b) {
     return 0;
 }
 
+// A whole decimal number from 1 up.
+static bool parse_count(const char* text, int* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || number < 1 || number > INT32_MAX) return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
 static bool parse_args(int argc, const char* const argv[]) {
     PgnFileName = nullptr;
     BinFileName = "book.bin";
@@ -152,6 +162,12 @@ static bool parse_args(int argc, const char* const argv[]) {
     for (int i = 0; i < argc; i++) {
         const char* word = argv[i];
         if (std::strcmp(word, "make-book") == 0) continue;
+        if (std::strcmp(word, "-min-game") == 0) {
+            if (i + 1 >= argc || !parse_count(argv[i + 1], &MinGame))
+                return fail("book_make(): missing or bad number after %s\n", word);
+            i++;
+            continue;
+        }
         const bool pgn = std::strcmp(word, "-pgn") == 0;
         if (!pgn && std::strcmp(word, "-bin") != 0)
             return fail("book_make(): unknown option \"%s\"\n", word);

@@ -23,8 +23,8 @@ struct book_make_stats_t {
     int saved;   // entries written to the book
 };
 
-// Builds a book. Arguments: "make-book" (skipped), "-pgn FILE" (the games), and "-bin FILE"
-// (the book, "book.bin" by default). Reports progress on standard output. On any error (bad
+// Builds a book. Arguments: "make-book" (skipped), "-pgn FILE" (the games), "-bin FILE"
+// (the book, "book.bin" by default) and "-min-game N" (games an entry needs, 3 by default). Reports progress on standard output. On any error (bad
 // arguments, a PGN syntax error, an illegal move, a failed write) it prints the message,
 // leaves any existing book file untouched and returns false. The book is replaced atomically;
 // when it is the adapter's open book, that is reopened.

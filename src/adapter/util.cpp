@@ -3,11 +3,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "posix.h"
@@ -156,9 +159,33 @@ bool my_file_read_whole_line(FILE* file, char string[], int size, bool* too_long
     return true;
 }
 
+// The package data directory of the install this program was run from, found from the
+// program's own path, so an install under another prefix finds its own data; null when there
+// is none (a program run from its build folder).
+static const char* installed_pkgdatadir() {
+    static const std::string dir = [] {
+        char path[PATH_MAX];
+        const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+        if (length <= 0) return std::string();
+        path[length] = '\0';
+        char* slash = std::strrchr(path, '/');
+        if (slash == nullptr) return std::string();
+        std::string data(path, slash + 1);
+        data += ZZ_PKGDATADIR_FROM_BINDIR;
+        char real[PATH_MAX];
+        struct stat info;
+        if (realpath(data.c_str(), real) == nullptr || stat(real, &info) != 0 ||
+            !S_ISDIR(info.st_mode) || std::strlen(real) >= MaxFileNameSize)
+            return std::string();
+        return std::string(real);
+    }();
+    return dir.empty() ? nullptr : dir.c_str();
+}
+
 const char* compute_pkgdatadir() {
-    const char* dir = std::getenv("ZERUZARIZ_PKGDATADIR");
-    return dir != nullptr ? dir : "/usr/local/share/zeruzariz";
+    if (const char* dir = std::getenv("ZERUZARIZ_PKGDATADIR")) return dir;
+    if (const char* dir = installed_pkgdatadir()) return dir;
+    return ZZ_PKGDATADIR;
 }
 
 bool my_string_empty(const char* string) {

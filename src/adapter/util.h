@@ -69,7 +69,8 @@ bool my_file_read_line(FILE* file, char string[], int size);
 // characters come back with *too_long set, and the rest of it is skipped.
 bool my_file_read_whole_line(FILE* file, char string[], int size, bool* too_long);
 
-// The package data directory: $ZERUZARIZ_PKGDATADIR or the default.
+// The package data directory: $ZERUZARIZ_PKGDATADIR, else the one installed with the running
+// program, else the one of the configured install prefix.
 const char* compute_pkgdatadir();
 
 bool my_string_empty(const char* string);

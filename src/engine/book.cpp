@@ -98,8 +98,7 @@ static FILE* open_book_file(const char* name) {
 void book_open(const char* file_name) {
     FILE* file = open_book_file(file_name);
     if (file == nullptr) {
-        const char* dir = std::getenv("ZERUZARIZ_PKGDATADIR");
-        if (dir == nullptr) dir = "/usr/local/share/zeruzariz";
+        const char* dir = compute_pkgdatadir();
         // A composed name that does not fit is refused rather than cut.
         char name[MaxFileNameSize + 1];
         const int n = std::snprintf(name, sizeof(name), "%s/%s", dir, file_name);

@@ -102,6 +102,8 @@ static void search_request_fill(const go_limits_t& limits) {
     SearchInput.time_is_limited = limits.time_is_limited;
     SearchInput.time_soft_limit = limits.time_soft_limit;
     SearchInput.time_hard_limit = limits.time_hard_limit;
+    SearchInput.node_is_limited = limits.node_is_limited;
+    SearchInput.node_limit = limits.node_limit;
 }
 
 // Runs the search of the request, then brings its final statistics up to date.
@@ -237,7 +239,7 @@ static int int_value(const char* word) {
 }
 
 void parse_go(const char* args, go_t* go) {
-    *go = {-1.0, -1.0, -1.0, -1.0, -1.0, -1, -1, -1, false, false};
+    *go = {-1.0, -1.0, -1.0, -1.0, -1.0, -1, -1, -1, false, false, -1};
     char word[256];
     while (next_word(&args, word, sizeof word)) {
         if (std::strcmp(word, "binc") == 0) {
@@ -266,7 +268,7 @@ void parse_go(const char* args, go_t* go) {
             go->mate = int_value(word);
         } else if (std::strcmp(word, "nodes") == 0) {
             need_value(&args, word, sizeof word);
-            (void)my_atoll(word);
+            go->nodes = std::max<long long>(my_atoll(word), 0);
         } else if (std::strcmp(word, "infinite") == 0) {
             go->infinite = true;
         } else if (std::strcmp(word, "ponder") == 0) {
@@ -277,7 +279,12 @@ void parse_go(const char* args, go_t* go) {
 }
 
 go_limits_t go_limits(const go_t& go, bool black_to_move, bool ponder) {
-    go_limits_t limits = {false, false, 0, false, 0.0, 0.0};
+    go_limits_t limits = {false, false, 0, false, 0.0, 0.0, false, 0};
+
+    if (go.nodes >= 0) {
+        limits.node_is_limited = true;
+        limits.node_limit = go.nodes;
+    }
 
     if (go.depth >= 0) {
         limits.depth_is_limited = true;
@@ -389,10 +396,12 @@ void loop_step() {
 
     if (starts_with(line, "debug ")) {
         // nothing
-    } else if (starts_with(line, "go ")) {
+    } else if (starts_with(line, "go ") || std::strcmp(line, "go") == 0) {
+        // A bare "go" (sent by client libraries to start an open-ended analysis) is a go
+        // without limits, answered at "stop".
         if (!Searching && !Delay) {
             init();
-            go_command(line + 3);
+            go_command(line[2] == ' ' ? line + 3 : line + 2);
         }
     } else if (std::strcmp(line, "isready") == 0) {
         if (!Searching && !Delay) init();

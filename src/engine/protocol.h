@@ -16,6 +16,7 @@ struct go_t {
     double wtime, btime, winc, binc, movetime;
     int movestogo, depth, mate;
     bool infinite, ponder;
+    long long nodes; // -1 where not given
 };
 
 // The limits a "go" line asks of the search.
@@ -26,6 +27,8 @@ struct go_limits_t {
     bool time_is_limited;
     double time_soft_limit; // seconds
     double time_hard_limit; // seconds
+    bool node_is_limited;
+    long long node_limit;
 };
 
 // Resets the protocol state and the position, then serves commands for ever.

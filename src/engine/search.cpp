@@ -37,6 +37,8 @@ void search_clear() {
     SearchInput.time_is_limited = false;
     SearchInput.time_soft_limit = 0.0;
     SearchInput.time_hard_limit = 0.0;
+    SearchInput.node_is_limited = false;
+    SearchInput.node_limit = 0;
 
     SearchInfo.can_stop = false;
     SearchInfo.stop = false;
@@ -83,6 +85,21 @@ static bool search_must_end() {
     return SearchRoot.stop_wanted && !SearchInput.infinite;
 }
 
+static bool node_limit_reached() {
+    return SearchInput.node_is_limited &&
+           static_cast<long long>(SearchCurrent.node_count) >= SearchInput.node_limit;
+}
+
+// Under a node limit the next check comes when the limit is reached, so the search ends on
+// it exactly (once the first iteration is complete).
+static void node_limit_countdown() {
+    if (!SearchInput.node_is_limited) return;
+    const long long left =
+        SearchInput.node_limit - static_cast<long long>(SearchCurrent.node_count);
+    if (left > 0 && left < SearchInfo.check_countdown)
+        SearchInfo.check_countdown = static_cast<int>(left);
+}
+
 void search_end_iteration(int depth) {
     SearchInfo.can_stop = true;
 
@@ -99,6 +116,8 @@ void search_end_iteration(int depth) {
 
     if (SearchInput.depth_is_limited && depth >= SearchInput.depth_limit)
         SearchRoot.stop_wanted = true;
+
+    if (node_limit_reached()) SearchRoot.stop_wanted = true;
 
     if (SearchInput.time_is_limited) {
         const double t = SearchCurrent.time;
@@ -146,6 +165,7 @@ void search() {
         my_timer_reset(&SearchCurrent.timer);
         my_timer_start(&SearchCurrent.timer);
         trans_inc_date(&Trans);
+        node_limit_countdown();
         sort_init();
         search_full_init(&SearchRoot.list, &SearchCurrent.board);
 
@@ -195,7 +215,10 @@ void search_check() {
             SearchRoot.stop_wanted = true;
     }
 
+    if (node_limit_reached()) SearchRoot.stop_wanted = true;
+
     if (search_must_end()) throw search_abort_t{};
+    node_limit_countdown();
 
     // A whole interval can last 10 ms or more: under a short fixed time the
     // answer would come that much late.

@@ -23,6 +23,8 @@ struct search_input_t {
     bool time_is_limited;
     double time_soft_limit; // seconds
     double time_hard_limit; // seconds
+    bool node_is_limited;   // "go nodes": end once node_limit nodes are searched
+    long long node_limit;
 };
 
 // The control of a running search. Leaving the search early is done by throwing

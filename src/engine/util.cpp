@@ -3,12 +3,16 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -80,6 +84,35 @@ bool my_string_equal(const char* a, const char* b) {
         if (ca != cb) return false;
         if (ca == '\0') return true;
     }
+}
+
+// The package data directory of the install this program was run from, found from the
+// program's own path, so an install under another prefix finds its own data; null when there
+// is none (a program run from its build folder).
+static const char* installed_pkgdatadir() {
+    static const std::string dir = [] {
+        char path[PATH_MAX];
+        const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+        if (length <= 0) return std::string();
+        path[length] = '\0';
+        char* slash = std::strrchr(path, '/');
+        if (slash == nullptr) return std::string();
+        std::string data(path, slash + 1);
+        data += ZZ_PKGDATADIR_FROM_BINDIR;
+        char real[PATH_MAX];
+        struct stat info;
+        if (realpath(data.c_str(), real) == nullptr || stat(real, &info) != 0 ||
+            !S_ISDIR(info.st_mode))
+            return std::string();
+        return std::string(real);
+    }();
+    return dir.empty() ? nullptr : dir.c_str();
+}
+
+const char* compute_pkgdatadir() {
+    if (const char* dir = std::getenv("ZERUZARIZ_PKGDATADIR")) return dir;
+    if (const char* dir = installed_pkgdatadir()) return dir;
+    return ZZ_PKGDATADIR;
 }
 
 int64_t my_atoll(const char* text) {

@@ -35,6 +35,10 @@ void my_string_set(const char** slot, const char* text);
 // Equality ignoring letter case.
 bool my_string_equal(const char* a, const char* b);
 
+// The package data directory: $ZERUZARIZ_PKGDATADIR, else the one installed with the running
+// program, else the one of the configured install prefix.
+const char* compute_pkgdatadir();
+
 // Decimal 64-bit conversion (leading integer part, 0 if none).
 int64_t my_atoll(const char* text);
 

@@ -495,7 +495,11 @@ void cmd_usermove() {
     UserMove(token[1], "usermove ");
 }
 
-void cmd_variant() {}
+// The adapter knows which variants the engine can play: it accepts those and answers the
+// others with an error, so a GUI is not left believing it plays another game.
+void cmd_variant() {
+    Forward();
+}
 
 void cmd_white() {
     NotSupported("white");

@@ -297,6 +297,7 @@ void ShowPrompt() {
 }
 
 void WaitForInput() {
+    if (flags & QUIT) return;
     if (HasLine(userinputbuf) || HasLine(engineinputbuf)) return;
     if (showprompt && !(flags & XBOARD)) return;
     if (user_input.ended) {

@@ -6,6 +6,7 @@
 #include "book_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "adapter/book.h"
 #include "adapter/fen.h"
@@ -260,9 +261,13 @@ TEST_F(AdapterXboard, FixedTimeDepthAndIncrement) {
     xb("go");
     expect_search("position startpos", "go movetime 10000 depth 6");
     xb("force");
-    xb("level 40 5 0"); // a fixed time per move stays in force
+    xb("level 40 5 0"); // a time control ends the fixed time per move
     xb("go");
-    expect_search("position startpos", "go movetime 10000 depth 6");
+    expect_search("position startpos", "go wtime 300000 btime 300000 movestogo 40 depth 6");
+    xb("force");
+    xb("st 7"); // and a fixed time after it is in force again
+    xb("go");
+    expect_search("position startpos", "go movetime 7000 depth 6");
 }
 
 TEST_F(AdapterXboard, MemoryReportsWhatTheEngineWasGiven) {
@@ -611,6 +616,10 @@ TEST_F(AdapterPlayBook, BookCommandsNeverEndTheProgram) {
     xb("book best");
     EXPECT_FALSE(adapter::option_get_bool("BookWorst"));
     EXPECT_FALSE(adapter::option_get_bool("BookRandom"));
+    xb("book worst");
+    xb("book random");
+    EXPECT_FALSE(adapter::option_get_bool("BookWorst"));
+    EXPECT_TRUE(adapter::option_get_bool("BookRandom"));
     xb("book add");
     xb("book add " + dir_.file("missing.pgn"));
     xb("book nonsense");
@@ -642,6 +651,8 @@ TEST_F(AdapterXboard, KibitzLinesForTheMoveAndDuringTheSearch) {
 }
 
 TEST_F(AdapterXboard, Chess960CastlingIsAnnouncedInSan) {
+    open("option name UCI_Chess960 type check default false\n"
+         "uciok\n");
     xb("variant fischerandom");
     xb("setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     xb("go");
@@ -740,8 +751,14 @@ TEST_F(AdapterXboard, MoveOfTheEnginesSideAfterAResultStartsNoSearch) {
     EXPECT_EQ(State.mode, adapter::WAIT);
     EXPECT_TRUE(engine_lines().empty()) << "White is the user's";
     xb("f1b5");
-    expect_search("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5",
-                  "go wtime 300000 btime 300000");
+    // The stopped search ran on Black's clock for however long it took.
+    const auto lines = engine_lines();
+    EXPECT_TRUE(contains(lines, "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5"))
+        << joined(lines);
+    int btime = -1;
+    for (const auto& l : lines) std::sscanf(l.c_str(), "go wtime 300000 btime %d", &btime);
+    EXPECT_GT(btime, 290000) << joined(lines);
+    EXPECT_LE(btime, 300000) << joined(lines);
     eng("bestmove a7a6");
     EXPECT_EQ(xboard_lines(), Lines{"move a7a6"});
 }

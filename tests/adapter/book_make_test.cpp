@@ -169,6 +169,38 @@ TEST_F(AdapterBookMake, EmptyAndSingleGameFiles) {
     }
 }
 
+TEST_F(AdapterBookMake, MinimumOfGamesPerEntryCanBeChosen) {
+    // Lines that share their first moves: each move weighs as many lines as pass through it.
+    const std::string pgn = dir.write("lines.pgn", "1. e4 e5 2. Nf3 *\n\n1. e4 e5 2. Bc4 *\n\n"
+                                                   "1. e4 c5 *\n\n1. d4 *\n\n");
+    const struct {
+        const char* min_game;
+        std::vector<Entry> expected;
+    } cases[] = {
+        {"1",
+         {{0x463B96181691FC9CULL, code("e2e4"), 3},
+          {0x463B96181691FC9CULL, code("d2d4"), 1},
+          {0x823C9B50FD114196ULL, code("e7e5"), 2},
+          {0x823C9B50FD114196ULL, code("c7c5"), 1},
+          {key_after("e2e4 e7e5"), code("g1f3"), 1},
+          {key_after("e2e4 e7e5"), code("f1c4"), 1}}},
+        {"2", {{0x463B96181691FC9CULL, code("e2e4"), 3}, {0x823C9B50FD114196ULL, code("e7e5"), 2}}},
+        {"4", {}},
+    };
+    for (const auto& c : cases) {
+        const char* argv[] = {"make-book",  "-pgn",      pgn.c_str(), "-bin",
+                              book.c_str(), "-min-game", c.min_game};
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(book_make(7, argv, &stats));
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::vector<Entry> expected = c.expected;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        EXPECT_EQ(book_test::book_entries(book_test::read_file(book)), expected) << c.min_game;
+        EXPECT_EQ(stats.saved, static_cast<int>(expected.size())) << out;
+    }
+}
+
 TEST_F(AdapterBookMake, PositionIsHalvedWhenOneMoveReaches16384Games) {
     const uint64_t start = key_after("");
     const struct {
@@ -284,6 +316,14 @@ TEST_F(AdapterBookMake, BadArgumentsAndUnwritableBooksAreReported) {
         {{"make-book", "-pgn"}, "book_make(): missing file name after -pgn\n"},
         {{"make-book", "-pgn", ""}, "book_make(): missing file name after -pgn\n"},
         {{"make-book"}, "book_make(): no PGN file given\n"},
+        {{"make-book", "-pgn", pgn.c_str(), "-min-game"},
+         "book_make(): missing or bad number after -min-game\n"},
+        {{"make-book", "-pgn", pgn.c_str(), "-min-game", "0"},
+         "book_make(): missing or bad number after -min-game\n"},
+        {{"make-book", "-pgn", pgn.c_str(), "-min-game", "2x"},
+         "book_make(): missing or bad number after -min-game\n"},
+        {{"make-book", "-pgn", pgn.c_str(), "-min-game", "99999999999"},
+         "book_make(): missing or bad number after -min-game\n"},
         {{"make-book", "-pgn", missing.c_str()},
          "inserting games ...\npgn_open(): can't open file \"" + missing +
              "\": No such file or directory\nbook not changed.\n"},

@@ -222,14 +222,15 @@ TEST_F(AdapterOptionTable, ConfigurationFileInTheCurrentOrPackageDirectory) {
     EXPECT_STREQ(option_get_string("OptionFile"), "zeruzariz.ini");
 
     unsetenv("ZERUZARIZ_PKGDATADIR");
-    EXPECT_STREQ(compute_pkgdatadir(), "/usr/local/share/zeruzariz");
+    // The test program runs from the build folder, where no data is installed beside it.
+    EXPECT_STREQ(compute_pkgdatadir(), ZZ_PKGDATADIR);
     option_init();
-    EXPECT_STREQ(option_get_string("OptionFile"), "/usr/local/share/zeruzariz/zeruzariz.ini");
+    EXPECT_STREQ(option_get_string("OptionFile"), ZZ_PKGDATADIR "/zeruzariz.ini");
 
     // A folder of that name is no configuration file.
     ASSERT_EQ(mkdir("zeruzariz.ini", 0700), 0);
     option_init();
-    EXPECT_STREQ(option_get_string("OptionFile"), "/usr/local/share/zeruzariz/zeruzariz.ini");
+    EXPECT_STREQ(option_get_string("OptionFile"), ZZ_PKGDATADIR "/zeruzariz.ini");
     EXPECT_EQ(option_file_open("zeruzariz.ini"), nullptr);
     EXPECT_EQ(errno, EISDIR);
     rmdir("zeruzariz.ini");

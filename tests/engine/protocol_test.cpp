@@ -56,8 +56,12 @@ TEST(EngineProtocolGo, ParsesEveryKeyword) {
     EXPECT_EQ(go.movestogo, 12);
     EXPECT_EQ(go.depth, 7);
     EXPECT_EQ(go.mate, 3);
+    EXPECT_EQ(go.nodes, 123456789012LL);
     EXPECT_TRUE(go.infinite);
     EXPECT_TRUE(go.ponder);
+    engine::go_limits_t limits = engine::go_limits(go, false, false);
+    EXPECT_TRUE(limits.node_is_limited);
+    EXPECT_EQ(limits.node_limit, 123456789012LL);
 }
 
 TEST(EngineProtocolGo, UnknownWordsAndSearchmovesAreSkipped) {
@@ -71,8 +75,10 @@ TEST(EngineProtocolGo, UnknownWordsAndSearchmovesAreSkipped) {
     EXPECT_EQ(go.movestogo, -1);
     EXPECT_EQ(go.depth, -1);
     EXPECT_EQ(go.mate, -1);
+    EXPECT_EQ(go.nodes, -1);
     EXPECT_FALSE(go.infinite);
     EXPECT_FALSE(go.ponder);
+    EXPECT_FALSE(engine::go_limits(go, false, false).node_is_limited);
 
     // Nothing after "go ": every limit stays unset, and the search is unlimited.
     engine::parse_go("", &go);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -149,4 +150,12 @@ TEST(EngineUtil, TimersNeverGoBackwardsOrExceedFullLoad) {
 
     EXPECT_GT(engine::now_real(), 1.0e9); // seconds since the epoch
     EXPECT_GE(engine::now_cpu(), 0.0);
+}
+
+TEST(EngineUtil, PackageDataDirectoryFromTheEnvironmentOrTheInstallPrefix) {
+    setenv("ZERUZARIZ_PKGDATADIR", "/opt/zz books", 1);
+    EXPECT_STREQ(engine::compute_pkgdatadir(), "/opt/zz books");
+    unsetenv("ZERUZARIZ_PKGDATADIR");
+    // The test program runs from the build folder, where no data is installed beside it.
+    EXPECT_STREQ(engine::compute_pkgdatadir(), ZZ_PKGDATADIR);
 }
