@@ -3,13 +3,16 @@
 #include "cmd.h"
 #include "common.h"
 #include "debug.h"
+#include "epd.h"
 #include "move.h"
 #include "output.h"
 
 #include "components.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -318,15 +321,54 @@ void WaitForAdapter() {
     }
 }
 
+// Whether the adapter's line ends the game instead of giving a move.
+static bool IsResultLine(const char* line) {
+    return std::strncmp(line, "1-0", 3) == 0 || std::strncmp(line, "0-1", 3) == 0 ||
+           std::strncmp(line, "1/2-1/2", 7) == 0;
+}
+
+// Waits until the adapter has handled everything sent so far (its answer to a
+// ping), showing what it says meanwhile except a move; false when it does not
+// answer in time.
+static bool SyncWithAdapter(const char* before) {
+    static int serial = 0;
+    char message[64], pong[64];
+    std::snprintf(message, sizeof message, "%sping zz-solve-%d", before, ++serial);
+    std::snprintf(pong, sizeof pong, "pong zz-solve-%d\n", serial);
+    SendToEngine(message);
+    char line[BUF_SIZE];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!adapter_input.ended && std::chrono::steady_clock::now() < deadline) {
+        while (GetNextLine(engineinputbuf, line)) {
+            if (std::strcmp(line, pong) == 0) return true;
+            if (std::strncmp(line, "move", 4) != 0) std::puts(line);
+        }
+        struct timeval wait = {0, 100000};
+        WaitReadable(false, &wait);
+        ReadFromEngine();
+    }
+    return false;
+}
+
 void SolvePosition(char* bestmove, const char* epd) {
+    bestmove[0] = '\0';
     std::printf("\nSolve position:\n\t%s\n", epd);
+    // The adapter gets the position as set up and checked here, whatever
+    // else the file's line holds.
+    char fen[128];
+    PositionToFEN(fen, sizeof fen);
+    // What the adapter still says about the last position (such as the result
+    // after a mate) must not be taken for this one's answer.
+    SyncWithAdapter("");
     char message[BUF_SIZE + 1];
-    const size_t length = std::strlen(epd);
-    const int keep = length > 0 ? static_cast<int>(length) - 1 : 0;
-    std::snprintf(message, BUF_SIZE - 1, "setboard %.*s", keep, epd);
+    std::snprintf(message, BUF_SIZE - 1, "setboard %s", fen);
     SendToEngine(message);
-    std::snprintf(message, BUF_SIZE - 1, "st %d\ngo", static_cast<int>(std::lround(SearchTime)));
+    const long seconds = std::lround(SearchTime);
+    std::snprintf(message, BUF_SIZE - 1, "st %ld\ngo", seconds);
     SendToEngine(message);
+    // A search takes its time and a margin; after that no answer will come.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0L, seconds) * 2 + 10);
     char line[BUF_SIZE];
     for (;;) {
         ReadFromEngine();
@@ -334,11 +376,24 @@ void SolvePosition(char* bestmove, const char* epd) {
             if (std::strncmp(engineinputbuf, "move", 4) == 0) break;
             GetNextLine(engineinputbuf, line);
             std::puts(line);
+            if (IsResultLine(line)) return; // the game is over: no move
             continue;
         }
-        if (adapter_input.ended) break;
-        WaitReadable(false, nullptr);
+        if (adapter_input.ended) return;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            std::printf("No move from the engine in %ld seconds\n", std::max(0L, seconds) * 2 + 10);
+            SyncWithAdapter("force\n"); // a late move must not answer the next position
+            return;
+        }
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+        struct timeval wait = {static_cast<time_t>(us / 1000000),
+                               static_cast<suseconds_t>(us % 1000000)};
+        WaitReadable(false, &wait);
     }
+    // Only a move played on this position is its answer, never an old SANmv.
+    const int before = GameCnt;
     NextEngineCmd();
-    std::snprintf(bestmove, SANSIZE, "%s", SANmv);
+    if (GameCnt == before + 1) std::snprintf(bestmove, SANSIZE, "%s", Game[GameCnt].san);
+    SyncWithAdapter(""); // shows what it says about the move, a result after a mate
 }
