@@ -24,21 +24,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "adapter/attack.h"
 #include "adapter/board.h"
 #include "adapter/fen.h"
-#include "adapter/hash.h"
 #include "adapter/list.h"
 #include "adapter/move.h"
 #include "adapter/move_do.h"
 #include "adapter/move_gen.h"
 #include "adapter/move_legal.h"
-#include "adapter/option.h"
 #include "adapter/pgn.h"
-#include "adapter/piece.h"
 #include "adapter/san.h"
-#include "adapter/square.h"
 #include "engine_process.h"
+#include "match_rules.h"
 #include "match_stats.h"
 
 namespace {
@@ -63,6 +59,7 @@ struct PlayerSpec {
 struct Settings {
     PlayerSpec player[2];
     long games = 2;
+    long first_game = 1; // games before it are left out (a match split between runs)
     long jobs = 1;
     long seed = 1;
     long plies = 8;       // opening depth
@@ -94,14 +91,6 @@ struct Totals {
     long played = 0;
 };
 
-void init_model() {
-    adapter::square_init();
-    adapter::piece_init();
-    adapter::attack_init();
-    adapter::hash_init();
-    adapter::option_init();
-}
-
 // The move named by coordinate text if it is legal on the board, else MoveNone.
 int legal_move(const std::string& text, const adapter::board_t& board) {
     const int move = adapter::move_from_can(text.c_str(), &board);
@@ -114,26 +103,6 @@ std::string can_text(int move, const adapter::board_t& board) {
     char text[8];
     adapter::move_to_can(move, &board, text, sizeof text);
     return text;
-}
-
-// Two kings, a king and one minor piece against a king, or bishops all on one colour.
-bool insufficient_material(const adapter::board_t& board) {
-    int knights = 0, others = 0;
-    int bishop_colours = 0; // bit 0: a light-square bishop, bit 1: a dark-square one
-    for (int index = 0; index < 64; index++) {
-        const int square = adapter::square_from_64(index);
-        const int piece = board.piece_at[square];
-        if (piece == adapter::PieceNone || adapter::piece_is_king(piece)) continue;
-        if (adapter::piece_is_knight(piece))
-            knights++;
-        else if (adapter::piece_is_bishop(piece))
-            bishop_colours |= 1 << adapter::square_colour(square);
-        else
-            others++;
-    }
-    if (others > 0) return false;
-    if (knights == 0) return bishop_colours != 3;
-    return knights == 1 && bishop_colours == 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -778,7 +747,6 @@ void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals*
     g->book_plies = static_cast<int>(opening.moves.size());
 
     // Clocks by colour.
-    const int first_colour = board.side_to_move == adapter::White ? 0 : 1;
     int engine_of[2] = {g->white, 1 - g->white};
     long clock[2], inc[2];
     for (int c = 0; c < 2; c++) {
@@ -808,33 +776,19 @@ void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals*
         std::lock_guard<std::mutex> hold(totals->lock);
         totals->side[failed].crashes++;
     }
-    (void)first_colour;
 
     const int cap_plies = static_cast<int>(s.max_moves) * 2;
     while (failed < 0) {
         const int colour = board.side_to_move == adapter::White ? 0 : 1;
-        if (!adapter::board_can_play(&board)) {
-            if (adapter::board_is_check(&board)) {
-                lose(colour, std::string(side_name(1 - colour)) + " mates", "normal");
-            } else {
-                g->reason = "stalemate";
-                g->termination = "normal";
-            }
+        const GameEnd end = game_end(board, keys);
+        if (end == GameEnd::Mate) {
+            lose(colour, std::string(side_name(1 - colour)) + " mates", "normal");
             break;
         }
-        int seen = 0;
-        const int reach = std::min<int>(board.halfmove_clock, static_cast<int>(keys.size()) - 1);
-        for (int i = 0; i <= reach; i += 2)
-            if (keys[keys.size() - 1 - i] == board.key) seen++;
-        const char* draw = seen >= 3                      ? "threefold repetition"
-                           : board.halfmove_clock >= 100  ? "fifty moves"
-                           : insufficient_material(board) ? "insufficient material"
-                           : static_cast<int>(g->moves.size()) - g->book_plies >= cap_plies
-                               ? "move cap"
-                               : nullptr;
-        if (draw != nullptr) {
-            g->reason = draw;
-            g->termination = std::strcmp(draw, "move cap") == 0 ? "adjudication" : "normal";
+        const bool cap = static_cast<int>(g->moves.size()) - g->book_plies >= cap_plies;
+        if (end != GameEnd::None || cap) {
+            g->reason = end != GameEnd::None ? game_end_text(end) : "move cap";
+            g->termination = end != GameEnd::None ? "normal" : "adjudication";
             break;
         }
 
@@ -988,10 +942,11 @@ int usage() {
         "             [--games N] [--jobs N] [--time MS] [--inc MS] [--time1 MS] [--inc1 MS]\n"
         "             [--time2 MS] [--inc2 MS] [--depth N] [--book FILE | --openings FILE]\n"
         "             [--plies N] [--seed N] [--max-moves N] [--pgn FILE] [--event NAME]\n"
-        "             [--verbose]\n"
+        "             [--first-game N] [--verbose]\n"
         "Engine 1 defaults to the program beside the tool in UCI mode. Each opening is\n"
         "played twice, engine 1 White first; --openings reads EPD (.epd, .fen) or PGN.\n"
-        "Games past --max-moves moves (200) are drawn. --pgn appends every game.\n");
+        "Games past --max-moves moves (200) are drawn. --pgn appends every game.\n"
+        "--first-game N plays games N to --games only: split runs add up to one match.\n");
     return 2;
 }
 
@@ -1021,17 +976,12 @@ int main(int argc, char** argv) {
             const char* name;
             long* value;
         } numbers[] = {
-            {"--games", &s.games},
-            {"--jobs", &s.jobs},
-            {"--seed", &s.seed},
-            {"--plies", &s.plies},
-            {"--max-moves", &s.max_moves},
-            {"--time", &s.base},
-            {"--inc", &s.inc},
-            {"--depth", &s.depth},
-            {"--time1", &s.player[0].base},
-            {"--inc1", &s.player[0].inc},
-            {"--time2", &s.player[1].base},
+            {"--games", &s.games},        {"--first-game", &s.first_game},
+            {"--jobs", &s.jobs},          {"--seed", &s.seed},
+            {"--plies", &s.plies},        {"--max-moves", &s.max_moves},
+            {"--time", &s.base},          {"--inc", &s.inc},
+            {"--depth", &s.depth},        {"--time1", &s.player[0].base},
+            {"--inc1", &s.player[0].inc}, {"--time2", &s.player[1].base},
             {"--inc2", &s.player[1].inc},
         };
         for (const auto& n : numbers)
@@ -1074,15 +1024,15 @@ int main(int argc, char** argv) {
         }
     }
     if (s.player[1].command.empty() || split_command(s.player[0].command).empty()) return usage();
-    if (s.games < 1 || s.jobs < 1 || s.base < 0 || s.inc < 0 || s.plies < 0 || s.max_moves < 1 ||
-        (!s.book.empty() && !s.openings.empty()))
+    if (s.games < 1 || s.jobs < 1 || s.first_game < 1 || s.first_game > s.games || s.base < 0 ||
+        s.inc < 0 || s.plies < 0 || s.max_moves < 1 || (!s.book.empty() && !s.openings.empty()))
         return usage();
     for (PlayerSpec& p : s.player) {
         if (p.base < 0) p.base = s.base;
         if (p.inc < 0) p.inc = s.inc;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    init_model();
+    match_rules_init();
 
     std::mt19937 rng(static_cast<unsigned>(s.seed));
     const int pairs = static_cast<int>((s.games + 1) / 2);
@@ -1112,7 +1062,10 @@ int main(int argc, char** argv) {
         probe->finish("*", "name only");
         s.player[e].name = totals.name[e] = probe->name;
     }
-    std::atomic<long> next{0};
+    if (totals.name[0] == totals.name[1])
+        for (int e = 0; e < 2; e++)
+            s.player[e].name = totals.name[e] = totals.name[e] + " #" + std::to_string(e + 1);
+    std::atomic<long> next{s.first_game - 1};
     auto worker = [&]() {
         for (;;) {
             const long index = next++;
@@ -1124,7 +1077,8 @@ int main(int argc, char** argv) {
         }
     };
     std::vector<std::thread> threads;
-    for (long j = 0; j < std::min(s.jobs, s.games); j++) threads.emplace_back(worker);
+    for (long j = 0; j < std::min(s.jobs, s.games - s.first_game + 1); j++)
+        threads.emplace_back(worker);
     for (std::thread& t : threads) t.join();
 
     const SideTotals& a = totals.side[0];

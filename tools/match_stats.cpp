@@ -15,7 +15,8 @@ elo_estimate_t elo_estimate(int wins, int draws, int losses) {
     e.known = true;
     e.score = (wins + 0.5 * draws) / games;
     e.finite = e.score > 0.0 && e.score < 1.0;
-    if (e.finite) e.elo = elo_from_score(e.score);
+    // An even score is +0, not -0.
+    if (e.finite) e.elo = e.score == 0.5 ? 0.0 : elo_from_score(e.score);
     // Spread of the single game results around the mean score.
     const double s = e.score;
     const double variance =
