@@ -135,6 +135,8 @@ struct ReadGame {
 class MatchTool : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The PGN read-back replays moves on the adapter's model.
+        match_rules_init();
         dir_ = ::testing::TempDir() + "zz_match_XXXXXX";
         ASSERT_NE(mkdtemp(dir_.data()), nullptr);
     }
@@ -226,7 +228,6 @@ class MatchTool : public ::testing::Test {
 };
 
 TEST_F(MatchTool, GamesOfTheProgramEndByTheRulesAndTheirPgnReadsBack) {
-    match_rules_init();
     const struct {
         const char* name;
         const char* fen;

@@ -12,6 +12,9 @@
 #include "adapter/square.h"
 
 void match_rules_init() {
+    static bool done = false;
+    if (done) return;
+    done = true;
     adapter::square_init();
     adapter::piece_init();
     adapter::attack_init();

@@ -11,7 +11,8 @@ struct board_t;
 
 enum class GameEnd { None, Mate, Stalemate, Repetition, FiftyMoves, Material };
 
-// Builds the adapter's tables the rules use; call once before any other function here.
+// Builds the adapter's tables the rules use (once, however often it is called); call it
+// before any other function here.
 void match_rules_init();
 // Two kings, a king and one minor piece against a king, or bishops all on one colour.
 bool insufficient_material(const adapter::board_t& board);
