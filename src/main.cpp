@@ -1,6 +1,10 @@
 // The program's entry: command line, version line, banner and usage text, and
 // the UCI mode, in which standard input and output are joined to the engine.
 #include "components.h"
+#include "frontend/common.h"
+#include "frontend/debug.h"
+#include "frontend/engine.h"
+#include "frontend/init.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,19 +19,6 @@
 
 namespace {
 
-// Bits of the front end's state word that the command line sets.
-constexpr unsigned MANUAL = 0x0008;
-constexpr unsigned UCI = 0x0020;
-constexpr unsigned XBOARD = 0x0400;
-
-constexpr const char* ProgramName = "VESK Chess";
-constexpr const char* ProgramVersion = "6.0.1";
-
-// Front-end state that the command line fills in.
-unsigned flags = 0;
-const char* progname = "zeruzariz";
-FILE* ofp = nullptr;
-
 const struct option long_options[] = {
     {"memory", required_argument, nullptr, 'M'},
     {"version", no_argument, nullptr, 'v'},
@@ -41,47 +32,6 @@ const struct option long_options[] = {
     {"uci", no_argument, nullptr, 'u'},
     {nullptr, 0, nullptr, 0},
 };
-
-void cmd_version() {
-    if (flags & XBOARD)
-        std::printf("Chess\n");
-    else
-        std::printf("%s %s\n", ProgramName, ProgramVersion);
-}
-
-void cmd_usage() {
-    std::printf("\n"
-                "Usage: %s [OPTION]...\n"
-                "\n"
-                "Play the game of chess\n"
-                "\n"
-                "Options:\n"
-                " -h, --help         display this help and exit\n"
-                " -v, --version      display version information and exit\n"
-                " -q, --quiet        make the program silent on startup\n"
-                "     --silent       same as -q\n"
-                "\n"
-                " -x, --xboard       start in engine mode\n"
-                " -p, --post         start up showing thinking\n"
-                " -e, --easy         disable thinking in opponents time\n"
-                " -m, --manual       enable manual mode\n"
-                " -u, --uci          enable UCI protocol (externally behave as UCI engine)\n"
-                " -M size, --memory=size   specify memory usage in MB for hashtable\n"
-                "\n"
-                " Options xboard and post are accepted without leading dashes\n"
-                " for backward compatibility.\n"
-                "\n"
-                " Moves are accepted either in standard algebraic notation (SAN) or\n"
-                " in coordinate algebraic notation.\n"
-                "\n"
-                " zeruzariz.ini allows setting config options. See info for details.\n"
-                " The file will be looked up in the current directory and, if not found\n"
-                " there, in the directory pointed to by environment variable\n"
-                " ZERUZARIZ_PKGDATADIR.\n"
-                "\n"
-                "\n",
-                progname);
-}
 
 void print_banner() {
     std::printf("Copyright (C) 2026 the VESK Chess team.\n"
@@ -250,6 +200,46 @@ bool parse_memory(const char* text, int* value) {
     return true;
 }
 
+// Console and xboard modes: the front end on this thread, the adapter (which
+// starts the engine) on its own.
+void console_main(bool easy, int memory, bool post, bool manual) {
+    Initialize();
+    InitFrontend();
+    InitAdapter();
+    char command[64];
+    if (easy) {
+        std::snprintf(command, sizeof command, "easy");
+        SendToEngine(command);
+    }
+    if (memory > 0) {
+        std::snprintf(command, sizeof command, "memory %d", memory);
+        SendToEngine(command);
+    }
+    if (post) {
+        std::snprintf(command, sizeof command, "post");
+        SendToEngine(command);
+    }
+    if (manual) {
+        std::snprintf(command, sizeof command, "force");
+        SendToEngine(command);
+        flags |= MANUAL;
+    }
+    while (!(flags & QUIT)) {
+        ShowPrompt();
+        NextUserCmd();
+        if ((flags & THINKING) && !(flags & (MANUAL | HALTED))) {
+            if (!(flags & XBOARD)) std::printf("Thinking...\n");
+            flags &= ~THINKING;
+        }
+        NextEngineCmd();
+        ReadFromUser();
+        ReadFromEngine();
+        WaitForInput();
+    }
+    std::fflush(stdout);
+    WaitForAdapter();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -286,13 +276,6 @@ int main(int argc, char* argv[]) {
         default: help = true; break;
         }
     }
-    // The start-up commands of these options go to the adapter, which the
-    // console start-up creates; UCI mode has none.
-    (void)post;
-    (void)easy;
-    (void)memory;
-    (void)memory_given;
-
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     flags = 0;
     ofp = stdout;
@@ -320,7 +303,6 @@ int main(int argc, char* argv[]) {
         uci_main_loop();
     }
 
-    std::printf("The console front end is not available in this build; "
-                "start with --uci to use the engine.\n");
-    return 1;
+    console_main(easy, memory_given ? memory : 0, post, manual);
+    return 0;
 }

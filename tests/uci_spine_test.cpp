@@ -341,14 +341,14 @@ TEST(ProgramUci, HeavyInputBurstIsAnsweredInFull) {
     EXPECT_EQ(out.back(), "readyok");
 }
 
-TEST(ProgramConsole, WithoutUciSaysConsoleIsMissing) {
+// Without --uci the console starts: the first prompt, and the end of input
+// ends the program as "quit" does.
+TEST(ProgramConsole, WithoutUciStartsTheConsole) {
     Process p({"-q"});
     p.close_input();
     std::vector<std::string> out = p.read_all();
-    EXPECT_EQ(p.wait(), 1);
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0], Version);
-    EXPECT_NE(out[1].find("not available"), std::string::npos);
+    EXPECT_EQ(p.wait(), 0);
+    EXPECT_EQ(out, (std::vector<std::string>{Version, "White (1) : "}));
 }
 
 // The engine ends the process from its own thread right after its last lines;

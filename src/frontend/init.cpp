@@ -1,5 +1,7 @@
 #include "init.h"
 
+#include "epd.h"
+#include "pgn.h"
 #include "util.h"
 
 #include <cstdlib>
@@ -22,6 +24,7 @@ int16_t RealSide = white;
 float SearchTime = 5.0f;
 FILE* ofp = stdout;
 char SANmv[SANSIZE];
+GameOrigin game_origin;
 
 uint8_t lzArray[65536];
 uint8_t BitCount[65536];
@@ -230,6 +233,18 @@ static void InitRotAtak() {
     }
 }
 
+// The game starts on the board's position, numbered by the counters of the
+// text it was set up from.
+static void RecordOrigin() {
+    static const char opening[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ";
+    game_origin.side = board.side;
+    game_origin.move_number = epd_fullmove;
+    game_origin.halfmove = epd_halfmove;
+    FormatFEN(game_origin.fen, sizeof game_origin.fen, epd_halfmove, epd_fullmove);
+    game_origin.setup =
+        std::strncmp(game_origin.fen, opening, sizeof opening - 1) != 0 || epd_fullmove != 1;
+}
+
 void Initialize() {
     InitLzArray();
     InitBitPosArray();
@@ -262,6 +277,10 @@ void InitVars() {
     UpdateFriends();
     UpdateCBoard();
     UpdateRotated();
+    ClearPGNTags();
+    epd_halfmove = 0;
+    epd_fullmove = 1;
+    RecordOrigin();
     TreePtr[0] = TreePtr[1] = TreePtr[2] = Tree;
     flags |= HASH | NULLMOVE;
     SearchTime = 5.0f;
@@ -270,4 +289,5 @@ void InitVars() {
 void NewPosition() {
     flags &= ~HALTED;
     GameCnt = RealGameCnt = -1;
+    RecordOrigin();
 }

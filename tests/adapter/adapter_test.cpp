@@ -6,6 +6,7 @@
 #include "book_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "adapter/book.h"
 #include "adapter/fen.h"
@@ -740,8 +741,14 @@ TEST_F(AdapterXboard, MoveOfTheEnginesSideAfterAResultStartsNoSearch) {
     EXPECT_EQ(State.mode, adapter::WAIT);
     EXPECT_TRUE(engine_lines().empty()) << "White is the user's";
     xb("f1b5");
-    expect_search("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5",
-                  "go wtime 300000 btime 300000");
+    // The stopped search ran on Black's clock for however long it took.
+    const auto lines = engine_lines();
+    EXPECT_TRUE(contains(lines, "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5"))
+        << joined(lines);
+    int btime = -1;
+    for (const auto& l : lines) std::sscanf(l.c_str(), "go wtime 300000 btime %d", &btime);
+    EXPECT_GT(btime, 290000) << joined(lines);
+    EXPECT_LE(btime, 300000) << joined(lines);
     eng("bestmove a7a6");
     EXPECT_EQ(xboard_lines(), Lines{"move a7a6"});
 }
