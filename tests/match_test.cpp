@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adapter/board.h"
+#include "adapter/book.h"
 #include "adapter/fen.h"
 #include "adapter/move.h"
 #include "adapter/move_do.h"
@@ -368,6 +369,41 @@ TEST_F(MatchTool, SeesWhatBrokenXboardEnginesDo) {
         EXPECT_NE(out.find(c.line), std::string::npos) << out;
         EXPECT_NE(out.find(c.faults), std::string::npos) << out;
     }
+}
+
+TEST_F(MatchTool, BookOpeningsFollowTheWeightedEntries) {
+    // Two plies of book: e2e4 (d2d4 has no weight, a7a6 is not legal) and then e7e5. Written
+    // out of key order: the referee sorts them itself.
+    adapter::board_t board;
+    adapter::board_from_fen(&board, adapter::StartFen);
+    std::vector<adapter::book_entry_t> entries;
+    auto add = [&](const adapter::board_t& at, const char* move, int weight) {
+        entries.push_back({at.key, static_cast<uint16_t>(adapter::move_from_can(move, &at)),
+                           static_cast<uint16_t>(weight), 0, 0});
+    };
+    adapter::board_t after = board;
+    adapter::move_do(&after, adapter::move_from_can("e2e4", &board));
+    add(after, "e7e5", 7);
+    add(board, "d2d4", 0);
+    add(board, "e2e4", 3);
+    entries.push_back({board.key,
+                       static_cast<uint16_t>(adapter::move_make(adapter::SquareA1 + 16 * 6,
+                                                                adapter::SquareA1 + 16 * 5)),
+                       100, 0, 0});
+    std::string bytes;
+    for (const adapter::book_entry_t& entry : entries) {
+        unsigned char raw[adapter::BookEntrySize];
+        adapter::book_entry_to_bytes(&entry, raw);
+        bytes.append(reinterpret_cast<const char*>(raw), sizeof raw);
+    }
+    const std::string book = write_file("small.bin", bytes);
+    std::string out;
+    ASSERT_EQ(run({"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--games", "2", "--depth", "2",
+                   "--max-moves", "3", "--book", book, "--plies", "6"},
+                  &out),
+              0)
+        << out;
+    EXPECT_EQ(count(out, "(move cap), 8 plies, opening e2e4 e7e5\n"), 2) << out;
 }
 
 TEST_F(MatchTool, RefusesEnginesThatDoNotStartAndBadOptions) {
