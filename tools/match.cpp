@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -922,15 +923,14 @@ void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals*
                 line_text.empty() ? "none" : line_text.c_str());
     std::fflush(stdout);
     if (!s.pgn_file.empty()) {
-        FILE* file = std::fopen(s.pgn_file.c_str(), "a");
-        if (file != nullptr) {
-            const std::string text = pgn_text(s, *totals, *g);
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
-        } else {
+        // One write on an appending descriptor: games from several matches writing to one
+        // file at once cannot interleave.
+        const std::string text = pgn_text(s, *totals, *g);
+        const int fd = open(s.pgn_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
             std::fprintf(stderr, "match: cannot write %s: %s\n", s.pgn_file.c_str(),
                          std::strerror(errno));
-        }
+        if (fd >= 0) close(fd);
     }
 }
 
