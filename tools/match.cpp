@@ -213,6 +213,11 @@ std::vector<Opening> epd_openings(const std::string& path) {
                               fields[5].find_first_not_of("0123456789") == std::string::npos;
         fen += counters ? " " + fields[4] + " " + fields[5] : std::string(" 0 1");
         if (!fen_is_valid_shape(fen)) continue;
+        // Read now, on the main thread: a position the model refuses ends the tool with its
+        // message before any game starts; one with no move to play is left out.
+        adapter::board_t board;
+        adapter::board_from_fen(&board, fen.c_str());
+        if (!adapter::board_can_play(&board)) continue;
         openings.push_back({fen, {}});
     }
     std::fclose(file);
