@@ -20,6 +20,9 @@ class Input {
         while (buffer_.size() - pos_ <= k) {
             const int c = std::getc(file_);
             if (c == EOF) return EOF;
+            // A zero byte is no text: kept, it would end a comment's text early
+            // and the game saved again could not be read back.
+            if (c == '\0') continue;
             buffer_ += static_cast<char>(c);
         }
         return static_cast<unsigned char>(buffer_[pos_ + k]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,15 +17,20 @@ namespace {
 constexpr char database[] = "players.dat";
 constexpr char temporary[] = "players.dat.tmp";
 
-int Games(const Player& p) {
-    return p.wins + p.losses + p.draws;
+// The counters are as large as the file says: sums are taken in 64 bits.
+long long Games(const Player& p) {
+    return static_cast<long long>(p.wins) + p.losses + p.draws;
 }
 // Percentage and quotient of the two orders; a record without games scores 0.
-int ScorePercent(const Player& p) {
-    return Games(p) ? (p.wins + p.draws / 2) * 100 / Games(p) : 0;
+long long ScorePercent(const Player& p) {
+    return Games(p) ? (p.wins + p.draws / 2LL) * 100 / Games(p) : 0;
 }
-int ScoreQuotient(const Player& p) {
-    return Games(p) ? (p.wins + p.draws / 2) / Games(p) : 0;
+long long ScoreQuotient(const Player& p) {
+    return Games(p) ? (p.wins + p.draws / 2LL) / Games(p) : 0;
+}
+// One more result; a counter at its largest stays there instead of wrapping.
+void Count(int& counter) {
+    if (counter < INT_MAX) ++counter;
 }
 
 // One record of the file: a name and three counters, nothing else.
@@ -148,11 +154,11 @@ void DBUpdatePlayer(const char* name, const char* result) {
     }
     Player& p = playerdb[i];
     if (std::strncmp(result, "1-0", 3) == 0)
-        ++p.wins;
+        Count(p.wins);
     else if (std::strncmp(result, "0-1", 3) == 0)
-        ++p.losses;
+        Count(p.losses);
     else
-        ++p.draws;
+        Count(p.draws);
     DBWritePlayer();
 }
 
@@ -162,7 +168,7 @@ void DBListPlayer(const char* order) {
     bool input_open = true;
     for (int i = 0; i < totalplayers; ++i) {
         const Player& p = playerdb[i];
-        const int games = Games(p);
+        const long long games = Games(p);
         const double score = games ? (p.draws * 0.5 + p.wins) * 100 / games : 0.0;
         std::printf("%s %2.0f%% %d %d %d\n", p.player_name, score, p.wins, p.losses, p.draws);
         if ((i + 1) % 10 == 0) {

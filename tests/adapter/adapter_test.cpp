@@ -664,6 +664,27 @@ TEST_F(AdapterXboard, Chess960CastlingIsAnnouncedInSan) {
     EXPECT_FALSE(adapter::option_get_bool("Chess960"));
 }
 
+// An engine that cannot read Chess960 positions (the program's own) would end the
+// program on the first one; the variant is then refused and play stays normal.
+TEST_F(AdapterXboard, Chess960NeedsAnEngineThatDeclaresIt) {
+    const struct {
+        const char* setboard; // null: the initial position
+        const char* position;
+    } cases[] = {
+        {nullptr, "position startpos"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+         "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+    };
+    for (const auto& c : cases) {
+        open(protocol_test::PlainEngine);
+        xb("variant fischerandom");
+        EXPECT_FALSE(adapter::option_get_bool("Chess960"));
+        if (c.setboard != nullptr) xb(std::string("setboard ") + c.setboard);
+        xb("go");
+        expect_search(c.position, "go wtime 300000 btime 300000");
+    }
+}
+
 TEST_F(AdapterXboard, OpponentAndAnalysisModeReachTheEngine) {
     open("option name UCI_Opponent type string default\n"
          "option name UCI_AnalyseMode type check default false\n"

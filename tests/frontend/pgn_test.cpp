@@ -245,6 +245,27 @@ TEST(PgnLoad, KeepsTagsAndCommentsForTheNextSave) {
     EXPECT_EQ(ReadFile("b.pgn"), expected);
 }
 
+// Zero bytes (a damaged file) in comments, variations and tags must not cut the
+// text kept for the next save, or the saved game could not be read back.
+TEST(PgnLoad, ZeroBytesAreNoText) {
+    ScratchDir dir;
+    const std::string game =
+        std::string("[Event \"Cl\0ub\"]\n\n1. e4 {be\0st} e5 2. Nf3 (2. f4\0\0 exf4 "
+                    "(2... d5) g5) 2... Nc6 ; end\0 of line\n3. Bb5 *\n",
+                    102);
+    ASSERT_EQ(game.size(), 102u) << "the zero bytes are part of the text";
+    StartGame();
+    ASSERT_TRUE(Load(game));
+    EXPECT_STREQ(pgn_event, "Club");
+    EXPECT_STREQ(Game[0].comments, "{best}");
+    EXPECT_STREQ(Game[2].comments, "(2. f4 exf4 (2... d5) g5)");
+    const std::string saved = Saved();
+    StartGame();
+    ASSERT_TRUE(Load(saved));
+    EXPECT_EQ(GameCnt, 4);
+    EXPECT_EQ(Saved(), saved);
+}
+
 TEST(PgnLoad, RealWorldFormsLoad) {
     ScratchDir dir;
     const std::string main_line = "e4 e5 Nf3 Nc6 Bb5 a6";

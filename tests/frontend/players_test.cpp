@@ -79,6 +79,18 @@ TEST(Players, ListingInEachOrder) {
         EXPECT_EQ(Printed([&] { DBListPlayer(c.order); }), c.listing) << c.order;
 }
 
+// Counters near the largest int: sums and scores must not wrap, and one more
+// result keeps a counter at its largest.
+TEST(Players, LargeCountersNeitherWrapNorOverflow) {
+    ScratchDir dir;
+    WriteFile("players.dat", "Big 2147483647 2147483647 2147483647\n"
+                             "Small 1 0 0\n");
+    EXPECT_EQ(Printed([] { DBListPlayer("score"); }),
+              "Small 100% 1 0 0\nBig 50% 2147483647 2147483647 2147483647\n");
+    Printed([] { DBUpdatePlayer("Big", "1-0"); });
+    EXPECT_EQ(ReadFile("players.dat"), "Small 1 0 0\nBig 2147483647 2147483647 2147483647\n");
+}
+
 TEST(Players, ListingPausesAfterEveryTenRecords) {
     ScratchDir dir;
     std::string file;
