@@ -1,5 +1,6 @@
 // The program's entry: command line, version line, banner and usage text, and
 // the UCI mode, in which standard input and output are joined to the engine.
+#include "adapter/main.h"
 #include "components.h"
 #include "frontend/common.h"
 #include "frontend/debug.h"
@@ -303,6 +304,7 @@ int main(int argc, char* argv[]) {
         uci_main_loop();
     }
 
+    if (flags & XBOARD) adapter::QuietMissingOptionFile = true;
     console_main(easy, memory_given ? memory : 0, post, manual);
     return 0;
 }

@@ -25,6 +25,13 @@ namespace {
 
 constexpr double Answer = 60.0;
 
+#ifdef ZZ_HAVE_BOOKS
+constexpr bool HaveBooks = true;
+#else
+constexpr bool HaveBooks = false;
+#endif
+constexpr const char* NoBooks = "no opening data in this build: no books";
+
 bool is_file(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -81,17 +88,18 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, FilesGoUnderThePrefix) {
-    for (const char* file : {"bin/zeruzariz", "share/zeruzariz/book.bin",
-                             "share/zeruzariz/book_small.bin", "share/zeruzariz/zeruzariz.ini",
+    for (const char* file : {"bin/zeruzariz", "share/zeruzariz/zeruzariz.ini",
                              "share/man/man6/zeruzariz.6", "share/doc/zeruzariz/COPYING"}) {
         EXPECT_TRUE(is_file(prefix_ + "/" + file)) << file;
     }
     EXPECT_EQ(access((prefix_ + "/bin/zeruzariz").c_str(), X_OK), 0);
-    // The books are the ones the build made.
+    // The books are the ones the build made, or none without the opening data.
     for (const char* book : {"book.bin", "book_small.bin"}) {
-        EXPECT_EQ(read_text(prefix_ + "/share/zeruzariz/" + book),
-                  read_text(std::string(ZZ_BOOK_DIR "/") + book))
-            << book;
+        const std::string installed = prefix_ + "/share/zeruzariz/" + book;
+        EXPECT_EQ(is_file(installed), HaveBooks) << book;
+        if (HaveBooks) {
+            EXPECT_EQ(read_text(installed), read_text(std::string(ZZ_BOOK_DIR "/") + book)) << book;
+        }
     }
     const std::string licence = read_text(prefix_ + "/share/doc/zeruzariz/COPYING");
     EXPECT_EQ(licence.find("                    GNU GENERAL PUBLIC LICENSE\n"
@@ -132,6 +140,7 @@ bool book_answer(const std::vector<std::string>& lines) {
 }
 
 TEST_F(Installed, UciModeWithOwnBookPlaysFromTheShippedBook) {
+    if (!HaveBooks) GTEST_SKIP() << NoBooks;
     const struct {
         const char* position;
         const char* fen; // the same position
@@ -183,6 +192,7 @@ TEST_F(Installed, DataFolderFromTheEnvironmentStillWins) {
 }
 
 TEST_F(Installed, StagedInstallWithDestdirFindsItsOwnData) {
+    if (!HaveBooks) GTEST_SKIP() << NoBooks;
     const std::string stage = root_ + "/stage";
     const std::string command = std::string("DESTDIR='") + stage + "' '" + ZZ_CMAKE_COMMAND +
                                 "' --install '" + ZZ_BUILD_DIR + "' --prefix /opt/zz > '" + root_ +
@@ -210,6 +220,7 @@ std::vector<std::string> book_replies_to_e4(const std::string& prefix) {
 }
 
 TEST_F(Installed, BookOnPlaysFromTheShippedBookAtTheConsoleAndInXboardMode) {
+    if (!HaveBooks) GTEST_SKIP() << NoBooks;
     const std::vector<std::string> replies = book_replies_to_e4(prefix_);
     ASSERT_FALSE(replies.empty());
     const struct {
@@ -265,12 +276,18 @@ TEST_F(Installed, BookOnPlaysFromTheShippedBookAtTheConsoleAndInXboardMode) {
 TEST_F(Installed, ConsoleStartsWithTheInstalledSampleConfiguration) {
     // No configuration in the folder: the installed sample is read, and sets nothing.
     Process program({}, installed_program());
-    for (const char* line : {"book on", "e4"}) ASSERT_TRUE(program.write_line(line));
-    auto lines = program.read_until("My move is : ", Answer);
-    ASSERT_TRUE(lines) << "no answer";
-    EXPECT_EQ(lines->front(), "VESK Chess 6.0.1");
-    for (const std::string& line : *lines)
-        EXPECT_EQ(line.find("can't open"), std::string::npos) << line;
+    ASSERT_TRUE(program.write_line("version"));
+    auto lines = program.read_until("VESK Chess 6.0.1", Answer);
+    ASSERT_TRUE(lines) << "no version line";
+    EXPECT_EQ(lines->size(), 1u) << "the version line comes first";
+    if (HaveBooks) {
+        // Both books are found: "book on" opens book.bin, and the engine's book answers.
+        for (const char* line : {"book on", "e4"}) ASSERT_TRUE(program.write_line(line));
+        lines = program.read_until("My move is : ", Answer);
+        ASSERT_TRUE(lines) << "no answer";
+        for (const std::string& line : *lines)
+            EXPECT_EQ(line.find("can't open"), std::string::npos) << line;
+    }
     program.close_input();
     EXPECT_EQ(program.wait(Answer), 0);
     EXPECT_EQ(program.error_output(), "") << "the configuration file was not found";

@@ -21,7 +21,21 @@ namespace {
 
 const char* const Books[] = {"book.bin", "book_small.bin"};
 
-TEST(ShippedBooks, SortedByKeyThenWeightWithoutLearning) {
+#ifdef ZZ_HAVE_BOOKS
+constexpr bool HaveBooks = true;
+#else
+constexpr bool HaveBooks = false;
+#endif
+
+// A build without the opening data makes no books.
+class ShippedBooks : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!HaveBooks) GTEST_SKIP() << "no opening data in this build: no books";
+    }
+};
+
+TEST_F(ShippedBooks, SortedByKeyThenWeightWithoutLearning) {
     for (const char* name : Books) {
         const std::vector<BookEntry> book = read_book(std::string(ZZ_BOOK_DIR "/") + name);
         ASSERT_GT(book.size(), 1000u) << name;
@@ -44,7 +58,7 @@ TEST(ShippedBooks, SortedByKeyThenWeightWithoutLearning) {
     }
 }
 
-TEST(ShippedBooks, KnownPositionsOfferTheMainLinesFirst) {
+TEST_F(ShippedBooks, KnownPositionsOfferTheMainLinesFirst) {
     const struct {
         const char* line;
         const char* fen;
@@ -91,7 +105,7 @@ TEST(ShippedBooks, KnownPositionsOfferTheMainLinesFirst) {
     }
 }
 
-TEST(ShippedBooks, TheEngineBookHoldsTheSharedMovesOnly) {
+TEST_F(ShippedBooks, TheEngineBookHoldsTheSharedMovesOnly) {
     const std::vector<BookEntry> full = read_book(ZZ_BOOK_DIR "/book.bin");
     const std::vector<BookEntry> small = read_book(ZZ_BOOK_DIR "/book_small.bin");
     EXPECT_LT(small.size(), full.size());

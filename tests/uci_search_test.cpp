@@ -164,7 +164,9 @@ TEST_F(UciSearch, NothingToPlayAnswersTheNullMove) {
         send("go wtime 1000 btime 1000");
         EXPECT_EQ(best_move(), "bestmove 0000") << position;
     }
-    // After a real search with a ponder move, the null answer carries no stale ponder move.
+    // After a real search with a ponder move, the null answer carries no stale ponder move
+    // (a move out of the book would come without one).
+    send("setoption name OwnBook value false");
     send("position startpos");
     send("go depth 3");
     EXPECT_TRUE(line_matches(best_move(), MoveAndPonder));

@@ -41,8 +41,7 @@ class XboardClient : public ::testing::Test {
     }
     void TearDown() override {
         if (program_) {
-            // The GUI goes away: the end of the input ends the program.
-            program_->close_input();
+            send("quit");
             EXPECT_EQ(program_->wait(Answer), 0);
         }
         const std::string command = "rm -rf '" + dir_ + "'";

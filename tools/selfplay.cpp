@@ -4,18 +4,13 @@
 // latency included), checks every answer against the legal moves, and reports
 // results, losses on time, illegal moves, crashes and thinking time per move.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <random>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/board.h"
@@ -25,6 +20,7 @@
 #include "engine/move_do.h"
 #include "engine/move_gen.h"
 #include "engine/protocol.h"
+#include "engine_process.h"
 
 namespace {
 
@@ -34,106 +30,22 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// One engine child process speaking UCI on a pair of pipes.
+// One engine child process speaking UCI; its last "info time" line is kept.
 class Engine {
   public:
-    bool start(const std::string& path) {
-        int in[2], out[2];
-        // Close-on-exec: the second engine must not hold the first one's pipes open.
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
-        pid_ = fork();
-        if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[0]);
-            close(in[1]);
-            close(out[0]);
-            close(out[1]);
-            execl(path.c_str(), path.c_str(), "--uci", static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-        return true;
-    }
-
-    bool write_line(const std::string& line) {
-        const std::string text = line + "\n";
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(to_, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    // The next output line, or false at the end of output or after the time-out.
-    bool read_line(std::string* line, double timeout) {
-        const Clock::time_point start = Clock::now();
-        for (;;) {
-            const size_t end = buffer_.find('\n');
-            if (end != std::string::npos) {
-                *line = buffer_.substr(0, end);
-                if (!line->empty() && line->back() == '\r') line->pop_back();
-                buffer_.erase(0, end + 1);
-                return true;
-            }
-            const double left = timeout - seconds_since(start);
-            if (left <= 0.0) return false;
-            pollfd fd = {from_, POLLIN, 0};
-            const int ready = poll(&fd, 1, static_cast<int>(left * 1000.0) + 1);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) continue;
-            char chunk[4096];
-            const ssize_t n = ::read(from_, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
+    bool start(const std::string& path) { return process_.start({path, "--uci"}); }
+    bool write_line(const std::string& line) { return process_.write_line(line); }
     // Reads up to the first line starting with the prefix; false if none comes.
-    // The engine's own "info time" line is kept in last_time.
     bool read_until(const std::string& prefix, std::string* line, double timeout) {
-        const Clock::time_point start = Clock::now();
-        while (read_line(line, timeout - seconds_since(start))) {
-            if (line->compare(0, prefix.size(), prefix) == 0) return true;
-            if (line->compare(0, 10, "info time ") == 0) last_time = *line;
-        }
-        return false;
+        return process_.read_until(prefix, line, timeout, [this](const std::string& skipped) {
+            if (skipped.compare(0, 10, "info time ") == 0) last_time = skipped;
+        });
     }
-
+    void stop() { process_.stop(); }
     std::string last_time;
 
-    void stop() {
-        if (pid_ <= 0) return;
-        write_line("quit");
-        close(to_);
-        for (int i = 0; i < 100; i++) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            usleep(10000);
-        }
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-        close(from_);
-    }
-
   private:
-    pid_t pid_ = -1;
-    int to_ = -1;
-    int from_ = -1;
-    std::string buffer_;
+    EngineProcess process_;
 };
 
 struct Settings {

@@ -533,6 +533,11 @@ static void book_command(const char argument[]) {
             option_set("BookWorst", "false");
         } else if (my_string_equal(word, "worst")) {
             option_set("BookWorst", "true");
+        } else if (my_string_equal(word, "random")) {
+            // The console answers "book now random.": the weighted choice comes back after
+            // "best" or "worst".
+            option_set("BookRandom", "true");
+            option_set("BookWorst", "false");
         }
     }
     parse_close(&parse);

@@ -19,6 +19,8 @@ namespace adapter {
 static FILE* BookFile = nullptr;
 static int64_t BookSize = 0;
 static char BookName[MaxFileNameSize];
+// A book the user may only read (an installed one): it plays, and learns nothing.
+static bool BookReadOnly = false;
 
 // Worst-move mode never chooses a weight of this or more.
 constexpr int WorstLimit = 10000;
@@ -27,6 +29,7 @@ void book_clear() {
     BookFile = nullptr;
     BookSize = 0;
     BookName[0] = '\0';
+    BookReadOnly = false;
 }
 
 // Formats a message; one cut short for room still ends its line.
@@ -53,8 +56,13 @@ static bool open_book(const char* file_name, char* error, size_t error_size) {
         return false;
     }
 
-    // Learning writes in place, so the book must be writable even when no learning is done.
+    // Learning writes in place; a book that may only be read still plays.
+    bool read_only = false;
     FILE* file = std::fopen(name, "rb+");
+    if (file == nullptr && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        file = std::fopen(name, "rb");
+        read_only = file != nullptr;
+    }
     if (file == nullptr) {
         error_set(error, error_size, "book_open(): can't open file \"%s\": %s\n", name,
                   std::strerror(errno));
@@ -74,6 +82,7 @@ static bool open_book(const char* file_name, char* error, size_t error_size) {
 
     if (BookFile != nullptr) std::fclose(BookFile);
     BookFile = file;
+    BookReadOnly = read_only;
     BookSize = static_cast<int64_t>(size) / BookEntrySize;
     std::memcpy(BookName, name, sizeof(BookName));
     return true;
@@ -236,6 +245,7 @@ void book_disp(const board_t* board) {
 }
 
 void book_learn_move(const board_t* board, int move, int result) {
+    if (BookReadOnly) return;
     for_each_entry(board, [&](const book_entry_t& found, int64_t pos) {
         if (found.move != move) return true;
         book_entry_t entry = found;

@@ -22,6 +22,7 @@ namespace adapter {
 pthread_mutex_t adapter_init_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t adapter_init_cond = PTHREAD_COND_INITIALIZER;
 bool adapter_init_done = false;
+bool QuietMissingOptionFile = false;
 
 // One setting of the engine part of the configuration file.
 static void send_engine_option(const char* name, const char* value) {
@@ -57,8 +58,10 @@ int main_adapter(int argc, char* argv[]) {
     const char* option_file = option_get_string("OptionFile");
     FILE* file = option_file_open(option_file);
     if (file == nullptr) {
-        std::fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", option_file,
-                     std::strerror(errno));
+        // The defaults are used either way; only the message depends on who reads it.
+        if (!(QuietMissingOptionFile && errno == ENOENT))
+            std::fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", option_file,
+                         std::strerror(errno));
     } else {
         option_read_adapter_part(file);
     }

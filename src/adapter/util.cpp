@@ -160,8 +160,8 @@ bool my_file_read_whole_line(FILE* file, char string[], int size, bool* too_long
 }
 
 // The package data directory of the install this program was run from, found from the
-// program's own path, so an install under another prefix finds its own data; null when there
-// is none (a program run from its build folder).
+// program's own path, so an install under another prefix finds its own data; a program run
+// from its build folder finds the data built beside it. Null when there is neither.
 static const char* installed_pkgdatadir() {
     static const std::string dir = [] {
         char path[PATH_MAX];
@@ -170,14 +170,17 @@ static const char* installed_pkgdatadir() {
         path[length] = '\0';
         char* slash = std::strrchr(path, '/');
         if (slash == nullptr) return std::string();
-        std::string data(path, slash + 1);
-        data += ZZ_PKGDATADIR_FROM_BINDIR;
-        char real[PATH_MAX];
-        struct stat info;
-        if (realpath(data.c_str(), real) == nullptr || stat(real, &info) != 0 ||
-            !S_ISDIR(info.st_mode) || std::strlen(real) >= MaxFileNameSize)
-            return std::string();
-        return std::string(real);
+        const std::string bindir(path, slash + 1);
+        for (const char* relative : {ZZ_PKGDATADIR_FROM_BINDIR, "share/zeruzariz"}) {
+            const std::string data = bindir + relative;
+            char real[PATH_MAX];
+            struct stat info;
+            if (realpath(data.c_str(), real) == nullptr || stat(real, &info) != 0 ||
+                !S_ISDIR(info.st_mode) || std::strlen(real) >= MaxFileNameSize)
+                continue;
+            return std::string(real);
+        }
+        return std::string();
     }();
     return dir.empty() ? nullptr : dir.c_str();
 }

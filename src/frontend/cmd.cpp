@@ -52,9 +52,10 @@ void NotSupported(const char* command) {
 }
 
 // "go" after the next user move: the adapter waits in force mode after a
-// position change or a take-back. A GUI gives its own "go", so not for one.
+// position change or a take-back. Not when the user asked for force mode, and
+// not for a GUI, which gives its own "go".
 void AutoGoAtConsole() {
-    if (!(flags & XBOARD)) SetAutoGo(1);
+    if (!(flags & (XBOARD | MANUAL))) SetAutoGo(1);
 }
 
 // Steps of a typed move: validated, played, echoed; the adapter gets it in
@@ -363,18 +364,8 @@ void cmd_pgnload() {
     if (!PGNReadFromFile(token[1])) return; // it said why
     // The adapter gets the game's first position and its moves, so that its
     // record matches this one and take-backs agree.
-    const Board saved_board = board;
-    int saved_cboard[64];
-    std::memcpy(saved_cboard, cboard, sizeof cboard);
-    const int saved_count = GameCnt;
-    while (GameCnt >= 0) TakeBack();
     char message[BUF_SIZE + 1];
-    char fen[128];
-    PositionToFEN(fen, sizeof fen);
-    board = saved_board;
-    std::memcpy(cboard, saved_cboard, sizeof cboard);
-    GameCnt = saved_count;
-    std::snprintf(message, BUF_SIZE - 1, "setboard %s", fen);
+    std::snprintf(message, BUF_SIZE - 1, "setboard %s", game_origin.fen);
     SendToEngine(message);
     for (int i = 0; i <= GameCnt; ++i) {
         MoveToCoordinates(Game[i].move, message, BUF_SIZE - 1);

@@ -3,13 +3,16 @@
 #include "cmd.h"
 #include "common.h"
 #include "debug.h"
+#include "epd.h"
 #include "move.h"
 #include "output.h"
 
 #include "components.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,9 +55,13 @@ int PollReadable(int fd) {
     return ready > 0 && FD_ISSET(fd, &set) ? 1 : 0;
 }
 
-// Appends the bytes read to buf, keeping the line structure sound: a line that
-// does not fit the buffer is dropped whole, with a message.
-void AppendInput(char* buf, InputState& state, const char* bytes, size_t count, const char* what) {
+bool HasLine(const char* buf) {
+    return std::strchr(buf, '\n') != nullptr;
+}
+
+// Appends the bytes read to buf (which has room for them); the rest of an
+// overlong line is skipped up to its line end.
+void AppendInput(char* buf, InputState& state, const char* bytes, size_t count) {
     size_t length = std::strlen(buf);
     for (size_t i = 0; i < count; ++i) {
         const char c = bytes[i];
@@ -63,34 +70,34 @@ void AppendInput(char* buf, InputState& state, const char* bytes, size_t count, 
             if (c == '\n') state.dropping = false;
             continue;
         }
-        if (length + 1 >= BUF_SIZE) {
-            // The buffer is full: drop its unfinished last line (the complete
-            // lines before it stay), and the rest of that line as it comes.
-            char* last_end = std::strrchr(buf, '\n');
-            const size_t keep = last_end ? static_cast<size_t>(last_end - buf) + 1 : 0;
-            buf[keep] = '\0';
-            length = keep;
-            std::printf("%s line longer than %zu characters: ignored.\n", what, BUF_SIZE - 2);
-            std::fflush(stdout);
-            if (c != '\n') state.dropping = true;
-            continue;
-        }
         buf[length++] = c;
-        buf[length] = '\0';
     }
+    buf[length] = '\0';
 }
 
-// One poll and read of fd into buf. Returns the poll result.
+// One poll and read of fd into buf, never more than the buffer has room for:
+// what does not fit waits in the pipe until lines have been taken. Only a
+// buffer filled by one unfinished line cannot make room; that line is
+// dropped whole, with a message. Returns the poll result.
 int ReadInto(int fd, char* buf, InputState& state, const char* error_text, const char* what) {
     if (state.ended) return 0;
+    size_t room = BUF_SIZE - 1 - std::strlen(buf);
+    if (room == 0 && HasLine(buf)) return 0;
     const int ready = PollReadable(fd);
     if (ready < 0) {
         std::puts(error_text);
         return ready;
     }
     if (ready == 0) return 0;
-    char chunk[BUF_SIZE] = {};
-    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (room == 0) {
+        buf[0] = '\0';
+        room = BUF_SIZE - 1;
+        state.dropping = true;
+        std::printf("%s line longer than %zu characters: ignored.\n", what, BUF_SIZE - 2);
+        std::fflush(stdout);
+    }
+    char chunk[BUF_SIZE];
+    const ssize_t got = read(fd, chunk, room);
     if (got < 0) {
         if (errno == EINTR || errno == EAGAIN) return 0;
         state.ended = true;
@@ -100,12 +107,8 @@ int ReadInto(int fd, char* buf, InputState& state, const char* error_text, const
         state.ended = true;
         return 1;
     }
-    AppendInput(buf, state, chunk, static_cast<size_t>(got), what);
+    AppendInput(buf, state, chunk, static_cast<size_t>(got));
     return 1;
-}
-
-bool HasLine(const char* buf) {
-    return std::strchr(buf, '\n') != nullptr;
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -190,10 +193,6 @@ void ReadFromUser() {
 int ReadFromEngine() {
     return ReadInto(pipefd_a2f[0], engineinputbuf, adapter_input, "Error reading engine input.",
                     "Adapter");
-}
-
-bool UserInputEnded() {
-    return user_input.ended && !HasLine(userinputbuf);
 }
 
 void NextUserCmd() {
@@ -322,15 +321,54 @@ void WaitForAdapter() {
     }
 }
 
+// Whether the adapter's line ends the game instead of giving a move.
+static bool IsResultLine(const char* line) {
+    return std::strncmp(line, "1-0", 3) == 0 || std::strncmp(line, "0-1", 3) == 0 ||
+           std::strncmp(line, "1/2-1/2", 7) == 0;
+}
+
+// Waits until the adapter has handled everything sent so far (its answer to a
+// ping), showing what it says meanwhile except a move; false when it does not
+// answer in time.
+static bool SyncWithAdapter(const char* before) {
+    static int serial = 0;
+    char message[64], pong[64];
+    std::snprintf(message, sizeof message, "%sping zz-solve-%d", before, ++serial);
+    std::snprintf(pong, sizeof pong, "pong zz-solve-%d\n", serial);
+    SendToEngine(message);
+    char line[BUF_SIZE];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!adapter_input.ended && std::chrono::steady_clock::now() < deadline) {
+        while (GetNextLine(engineinputbuf, line)) {
+            if (std::strcmp(line, pong) == 0) return true;
+            if (std::strncmp(line, "move", 4) != 0) std::puts(line);
+        }
+        struct timeval wait = {0, 100000};
+        WaitReadable(false, &wait);
+        ReadFromEngine();
+    }
+    return false;
+}
+
 void SolvePosition(char* bestmove, const char* epd) {
+    bestmove[0] = '\0';
     std::printf("\nSolve position:\n\t%s\n", epd);
+    // The adapter gets the position as set up and checked here, whatever
+    // else the file's line holds.
+    char fen[128];
+    PositionToFEN(fen, sizeof fen);
+    // What the adapter still says about the last position (such as the result
+    // after a mate) must not be taken for this one's answer.
+    SyncWithAdapter("");
     char message[BUF_SIZE + 1];
-    const size_t length = std::strlen(epd);
-    const int keep = length > 0 ? static_cast<int>(length) - 1 : 0;
-    std::snprintf(message, BUF_SIZE - 1, "setboard %.*s", keep, epd);
+    std::snprintf(message, BUF_SIZE - 1, "setboard %s", fen);
     SendToEngine(message);
-    std::snprintf(message, BUF_SIZE - 1, "st %d\ngo", static_cast<int>(std::lround(SearchTime)));
+    const long seconds = std::lround(SearchTime);
+    std::snprintf(message, BUF_SIZE - 1, "st %ld\ngo", seconds);
     SendToEngine(message);
+    // A search takes its time and a margin; after that no answer will come.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0L, seconds) * 2 + 10);
     char line[BUF_SIZE];
     for (;;) {
         ReadFromEngine();
@@ -338,11 +376,24 @@ void SolvePosition(char* bestmove, const char* epd) {
             if (std::strncmp(engineinputbuf, "move", 4) == 0) break;
             GetNextLine(engineinputbuf, line);
             std::puts(line);
+            if (IsResultLine(line)) return; // the game is over: no move
             continue;
         }
-        if (adapter_input.ended) break;
-        WaitReadable(false, nullptr);
+        if (adapter_input.ended) return;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            std::printf("No move from the engine in %ld seconds\n", std::max(0L, seconds) * 2 + 10);
+            SyncWithAdapter("force\n"); // a late move must not answer the next position
+            return;
+        }
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+        struct timeval wait = {static_cast<time_t>(us / 1000000),
+                               static_cast<suseconds_t>(us % 1000000)};
+        WaitReadable(false, &wait);
     }
+    // Only a move played on this position is its answer, never an old SANmv.
+    const int before = GameCnt;
     NextEngineCmd();
-    std::snprintf(bestmove, SANSIZE, "%s", SANmv);
+    if (GameCnt == before + 1) std::snprintf(bestmove, SANSIZE, "%s", Game[GameCnt].san);
+    SyncWithAdapter(""); // shows what it says about the move, a result after a mate
 }

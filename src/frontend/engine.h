@@ -59,9 +59,6 @@ void ShowPrompt();
 // already waiting: the main loop's idle wait.
 void WaitForInput();
 
-// Whether standard input has ended (the program then ends as on "quit").
-bool UserInputEnded();
-
 // Before the program ends: waits until the adapter has handled every line
 // sent to it, so that work it is doing (such as writing a book) is finished.
 void WaitForAdapter();

@@ -263,6 +263,8 @@ int16_t ReadEPDFile(const char* file, int mode) {
         if (mode == EPD_ANNOUNCE) std::printf("\n%s : Best move = %s\n", id, solution);
         return 1;
     }
+    if (std::ferror(reader.file))
+        std::printf("Error reading file %s: %s\n", reader.name.c_str(), std::strerror(errno));
     CloseReader();
     return 0;
 }

@@ -102,6 +102,7 @@ class Scanner {
 
     Input in_;
     bool movetext_seen_ = false;
+    bool moves_seen_ = false; // moves or move numbers, not only comments
     bool tags_seen_ = false;
 };
 
@@ -120,7 +121,9 @@ ScanResult Scanner::Movetext() {
             continue;
         }
         if (c == '[') {
-            if (movetext_seen_) return ScanResult::GameEnd; // the next game's tags
+            // The next game's tags; comments before the first tags (a file's
+            // header) belong to this game.
+            if (moves_seen_) return ScanResult::GameEnd;
             in_.get();
             tags_seen_ = true;
             if (!Tag()) return ScanResult::Error;
@@ -156,16 +159,20 @@ ScanResult Scanner::Movetext() {
             }
             append_comment(text.c_str());
         } else if (c >= '1' && c <= '9') {
+            moves_seen_ = true;
             // A move number: the moves are made for the board's side to move.
             while (IsDigit(in_.peek())) in_.get();
             if (in_.peek() == '.') in_.get();
         } else if (c == '.' && in_.peek(1) == '.') {
+            moves_seen_ = true;
             while (in_.peek() == '.') in_.get();
         } else if (IsLetter(c) || c == '0') {
+            moves_seen_ = true;
             std::string text;
             while (IsMoveChar(in_.peek())) text += static_cast<char>(in_.get());
             if (!Move(text)) return ScanResult::Error;
         } else if (c == '(') {
+            moves_seen_ = true;
             if (!Variation()) return ScanResult::Error;
         } else {
             std::printf("Invalid character %c in input stream.\n", c);

@@ -616,6 +616,10 @@ TEST_F(AdapterPlayBook, BookCommandsNeverEndTheProgram) {
     xb("book best");
     EXPECT_FALSE(adapter::option_get_bool("BookWorst"));
     EXPECT_FALSE(adapter::option_get_bool("BookRandom"));
+    xb("book worst");
+    xb("book random");
+    EXPECT_FALSE(adapter::option_get_bool("BookWorst"));
+    EXPECT_TRUE(adapter::option_get_bool("BookRandom"));
     xb("book add");
     xb("book add " + dir_.file("missing.pgn"));
     xb("book nonsense");

@@ -249,8 +249,6 @@ TEST_F(AdapterBook, UnusableBooksAreRefusedAndTheOpenOneKept) {
 
     const std::string empty = dir.write("empty.bin", "");
     const std::string short_file = dir.write("short.bin", std::string(15, 'x'));
-    const std::string read_only = dir.write("read_only.bin", std::string(16, 'x'));
-    chmod(read_only.c_str(), 0444);
     mkdir(dir.file("folder.bin").c_str(), 0755);
     const std::string long_name(300, 'n');
     const std::string pkg = dir.file("pkg");
@@ -263,14 +261,11 @@ TEST_F(AdapterBook, UnusableBooksAreRefusedAndTheOpenOneKept) {
          "book_open(): can't open file \"" + pkg + "/missing.bin\": No such file or directory\n"},
         {empty, "book_open(): empty file\n"},
         {short_file, "book_open(): empty file\n"},
-        {read_only, "book_open(): can't open file \"" + read_only + "\": Permission denied\n"},
         {dir.file("folder.bin"),
          "book_open(): can't open file \"" + dir.file("folder.bin") + "\": Is a directory\n"},
         {long_name, "book_open(): file name too long: \"" + long_name + "\"\n"},
     };
     for (const auto& c : cases) {
-        // The superuser may write to read-only files.
-        if (c.name == read_only && access(read_only.c_str(), W_OK) == 0) continue;
         testing::internal::CaptureStdout();
         EXPECT_FALSE(book_open_checked(c.name.c_str())) << c.name;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
@@ -288,6 +283,24 @@ TEST_F(AdapterBook, UnusableBooksAreRefusedAndTheOpenOneKept) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_EQ(out.back(), '\n');
     EXPECT_TRUE(book_is_open_file(good.c_str()));
+}
+
+// An installed book that the user may not write still plays; learning leaves it as it is.
+TEST_F(AdapterBook, ReadOnlyBookPlaysAndLearnsNothing) {
+    const uint64_t start = key_after("");
+    const board_t board = book_test::board_after("");
+    const std::vector<Entry> book = {{start, code("e2e4"), 1, 2, 3}};
+    const std::string path = dir.write("read_only.bin", book_test::book_bytes(book));
+    chmod(path.c_str(), 0444);
+    if (access(path.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "the superuser may write to read-only files";
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(book_open_checked(path.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(book_move(&board, false), code("e2e4"));
+    book_learn_move(&board, code("e2e4"), +1);
+    book_flush();
+    EXPECT_EQ(book_test::book_entries(book_test::read_file(path)), book);
 }
 
 TEST_F(AdapterBook, BookIsLookedForInThePackageFolder) {

@@ -222,15 +222,18 @@ TEST_F(AdapterOptionTable, ConfigurationFileInTheCurrentOrPackageDirectory) {
     EXPECT_STREQ(option_get_string("OptionFile"), "zeruzariz.ini");
 
     unsetenv("ZERUZARIZ_PKGDATADIR");
-    // The test program runs from the build folder, where no data is installed beside it.
-    EXPECT_STREQ(compute_pkgdatadir(), ZZ_PKGDATADIR);
+    // The test program runs from the build folder: it finds the data built beside it.
+    char built[PATH_MAX];
+    ASSERT_NE(realpath(ZZ_BUILD_DIR "/share/zeruzariz", built), nullptr);
+    const std::string built_ini = std::string(built) + "/zeruzariz.ini";
+    EXPECT_STREQ(compute_pkgdatadir(), built);
     option_init();
-    EXPECT_STREQ(option_get_string("OptionFile"), ZZ_PKGDATADIR "/zeruzariz.ini");
+    EXPECT_EQ(option_get_string("OptionFile"), built_ini);
 
     // A folder of that name is no configuration file.
     ASSERT_EQ(mkdir("zeruzariz.ini", 0700), 0);
     option_init();
-    EXPECT_STREQ(option_get_string("OptionFile"), ZZ_PKGDATADIR "/zeruzariz.ini");
+    EXPECT_EQ(option_get_string("OptionFile"), built_ini);
     EXPECT_EQ(option_file_open("zeruzariz.ini"), nullptr);
     EXPECT_EQ(errno, EISDIR);
     rmdir("zeruzariz.ini");

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -149,4 +151,14 @@ TEST(EngineUtil, TimersNeverGoBackwardsOrExceedFullLoad) {
 
     EXPECT_GT(engine::now_real(), 1.0e9); // seconds since the epoch
     EXPECT_GE(engine::now_cpu(), 0.0);
+}
+
+TEST(EngineUtil, PackageDataDirectoryFromTheEnvironmentOrTheInstallPrefix) {
+    setenv("ZERUZARIZ_PKGDATADIR", "/opt/zz books", 1);
+    EXPECT_STREQ(engine::compute_pkgdatadir(), "/opt/zz books");
+    unsetenv("ZERUZARIZ_PKGDATADIR");
+    // The test program runs from the build folder: it finds the data built beside it.
+    char built[PATH_MAX];
+    ASSERT_NE(realpath(ZZ_BUILD_DIR "/share/zeruzariz", built), nullptr);
+    EXPECT_STREQ(engine::compute_pkgdatadir(), built);
 }

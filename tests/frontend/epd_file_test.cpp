@@ -4,6 +4,8 @@
 
 #include "frontend/init.h"
 
+#include <sys/stat.h>
+
 using files_test::Fen;
 using files_test::Play;
 using files_test::ReadFile;
@@ -95,8 +97,12 @@ TEST(EpdFile, ReaderFollowsTheFileItIsAskedFor) {
     EXPECT_STREQ(id, "a1");
     ASSERT_EQ(ReadEPDFile("b.epd", EPD_SILENT), 1);
     EXPECT_STREQ(id, "b1");
-    const std::string out = Printed([] { EXPECT_EQ(ReadEPDFile("none.epd", EPD_SILENT), 0); });
+    std::string out = Printed([] { EXPECT_EQ(ReadEPDFile("none.epd", EPD_SILENT), 0); });
     EXPECT_EQ(out, "Error opening file none.epd\n");
+    // A directory opens but cannot be read.
+    ASSERT_EQ(mkdir("dir.epd", 0700), 0);
+    out = Printed([] { EXPECT_EQ(ReadEPDFile("dir.epd", EPD_SILENT), 0); });
+    EXPECT_EQ(out, "Error reading file dir.epd: Is a directory\n");
 }
 
 TEST(EpdFile, LongLineKeepsWholeOperations) {

@@ -64,13 +64,24 @@ std::string RandomGame(unsigned seed, int plies) {
     return "";
 }
 
-// The FEN comments pgn-extract -F puts after each game's last move, in order.
+// The final position of each game pgn-extract wrote: -F puts its FEN in a
+// comment after the last move; a game without moves keeps its FEN tag, or
+// is the opening position.
 std::vector<std::string> FinalFens(const std::string& text) {
     std::vector<std::string> fens;
-    for (size_t at = 0; (at = text.find("{ \"", at)) != std::string::npos;) {
-        const size_t end = text.find('"', at + 3);
-        fens.push_back(text.substr(at + 3, end - at - 3));
-        at = end;
+    size_t at = text.find("[Event ");
+    while (at != std::string::npos) {
+        const size_t next = text.find("\n[Event ", at + 1);
+        const std::string game = text.substr(at, next == std::string::npos ? next : next - at);
+        std::string fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+        for (const char* marker : {"[FEN \"", "{ \""}) {
+            const size_t found = game.rfind(marker);
+            if (found == std::string::npos) continue;
+            const size_t start = found + std::strlen(marker);
+            fen = game.substr(start, game.find('"', start) - start);
+        }
+        fens.push_back(fen);
+        at = next == std::string::npos ? next : next + 1;
     }
     return fens;
 }
@@ -104,6 +115,16 @@ TEST(PgnInterop, PgnExtractReplaysEverySavedGame) {
     Printed([&] { loaded = PGNReadFromFile(ZZ_TEST_DATA_DIR "/pgn/extracted-annotated.pgn"); });
     ASSERT_TRUE(loaded);
     save("");
+    // Loaded from a set-up game whose every move has a comment, saved again.
+    StartGame();
+    Printed([&] { loaded = PGNReadFromFile(ZZ_TEST_DATA_DIR "/pgn/extracted-fen.pgn"); });
+    ASSERT_TRUE(loaded);
+    save("");
+    // No moves at all, from the opening and from a set-up position.
+    StartGame();
+    save("");
+    StartGame("8/8/4k3/8/8/3K4/4P3/8 b - - 4 57");
+    save("1/2-1/2");
     // The opponent's name with quotes and a backslash.
     StartGame();
     std::snprintf(name, sizeof name, "%s", "J. \"Jo\" O\\Neil");

@@ -7,6 +7,7 @@
 #include "frontend/pgn.h"
 
 #include <random>
+#include <sys/stat.h>
 
 using files_test::Fen;
 using files_test::Moves;
@@ -311,6 +312,10 @@ TEST(PgnLoad, RealWorldFormsLoad) {
         {"tags on one line, names in any case",
          "[Event \"a\"] [site \"b\"]\n[whiteelo \"2000\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *", "",
          main_line},
+        {"a header comment before the tags",
+         "; written by hand\n{a file of one game}\n[Event \"x\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 "
+         "*",
+         "", main_line},
         {"no blank after the move number", "1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *", "", main_line},
         {"castling with zeros and promotion",
          "1. e4 d5 2. exd5 c6 3. dxc6 Qd6 4. cxb7 Kd8 5. bxa8=Q Nc6 6. Nf3 e5 7. Bc4 Nf6 8. 0-0 "
@@ -419,6 +424,13 @@ TEST(PgnLoad, BadFilesChangeNothing) {
     const std::string out = Printed([&] { loaded = PGNReadFromFile("missing.pgn"); });
     EXPECT_FALSE(loaded);
     EXPECT_EQ(out, "Cannot open file missing.pgn\n");
+    EXPECT_EQ(Moves(), "e4");
+    // A directory opens but cannot be read.
+    ASSERT_EQ(mkdir("dir.pgn", 0700), 0);
+    const std::string dir_out = Printed([&] { loaded = PGNReadFromFile("dir.pgn"); });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(dir_out, "Error reading file dir.pgn: Is a directory\n"
+                       "Error on line 1 of dir.pgn: the game was not loaded\n");
     EXPECT_EQ(Moves(), "e4");
 }
 
