@@ -406,6 +406,25 @@ TEST_F(MatchTool, BookOpeningsFollowTheWeightedEntries) {
     EXPECT_EQ(count(out, "(move cap), 8 plies, opening e2e4 e7e5\n"), 2) << out;
 }
 
+TEST_F(MatchTool, FirstGamePlaysOnlyTheRestOfTheMatch) {
+    std::string out;
+    ASSERT_EQ(run({"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--name1", "one", "--name2", "two",
+                   "--games", "4", "--first-game", "3", "--depth", "1", "--max-moves", "1"},
+                  &out),
+              0)
+        << out;
+    EXPECT_EQ(count(out, "game 1:"), 0) << out;
+    EXPECT_EQ(count(out, "game 2:"), 0) << out;
+    // Game 3 begins the second pair, the first engine White, as in the whole match.
+    EXPECT_EQ(count(out, "game 3: one (White) vs two (Black)"), 1) << out;
+    EXPECT_EQ(count(out, "game 4: two (White) vs one (Black)"), 1) << out;
+    EXPECT_EQ(count(out, "games 2: one 0-2-0"), 1) << out;
+    EXPECT_EQ(
+        run({"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--games", "4", "--first-game", "5"},
+            &out),
+        2);
+}
+
 TEST_F(MatchTool, RefusesEnginesThatDoNotStartAndBadOptions) {
     std::string out;
     EXPECT_EQ(run({"--engine2", dir_ + "/no-such-engine"}, &out), 2) << out;
