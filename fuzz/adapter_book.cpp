@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the adapter's book files. The input is the file; the target
 // opens it, follows book moves from the initial position (random, best and
 // worst choice alternating), shows each position's moves, learns a result

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the adapter's FEN reader. A text it refuses must end the
 // process through the fatal path with its message; a position it takes must
 // write back to FEN and read again as the same board, and every legal move

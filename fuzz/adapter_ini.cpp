@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the adapter's configuration file, zeruzariz.ini. Both parts
 // are read as at start-up; every setting of the engine part must come out as
 // a name and a value of one line each, and the file may end the process only

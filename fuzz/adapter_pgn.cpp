@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the adapter's strict PGN reader and "book add". The input is
 // the PGN file. The reader's moves must fit their buffer and an error must
 // come with a one-line message; book building must either succeed with a

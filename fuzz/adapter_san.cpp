@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the adapter's move reader. The first line is a FEN (the
 // initial position when the reader refuses it); every further line is read as
 // a move, SAN or coordinates, and a legal one is played.

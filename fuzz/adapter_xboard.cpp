@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: a sequence of xboard lines through the real adapter and the
 // real engine. The engine runs on its own thread for the life of the process,
 // behind a relay that turns every "go" into a search of two plies (keeping

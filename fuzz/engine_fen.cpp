@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the engine's FEN reader. A text it refuses must end the process
 // through the fatal path with its message; a text it takes must give a sound
 // board that writes back to FEN and reads again as the same position.

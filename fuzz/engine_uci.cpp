@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: a sequence of UCI lines through the engine's protocol loop.
 // The lines wait on a pipe whose far end is closed, so every search ends at
 // its next input check, where the end of the input ends the "process". Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the console's command interpreter with its board. Each line is
 // a user line, taken by the front end's own step as typed; a line that starts
 // with '<' is instead a line from the adapter (such as "move e7e5"), taken by

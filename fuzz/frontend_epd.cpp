@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the front end's FEN/EPD reader, one position a line, and its
 // EPD file reader on the same text. A refused line must leave the board as it
 // was; a taken one must give a valid board with its "id" and "bm" texts ended

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the front end's move reader. The first line is a FEN or EPD
 // position (the initial position when the reader refuses it); every further
 // line is read as a typed move, or "undo" takes one back. A move found must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the front end's PGN game files. The input is the file; its
 // first game is loaded through the scanner. A loaded game must leave a valid
 // board and a game record within bounds, and saving it and loading the saved

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the players database, "players.dat". The input is the file. It
 // is read and sorted each way, then one more result is recorded: a sound file
 // must come back sound with that result added, a damaged one must be left

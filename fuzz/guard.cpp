@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process exits caught for the fuzz targets. The targets are linked with
 // --wrap=exit and --wrap=_exit, so every call of the code under test to either
 // comes to the wrappers below first.

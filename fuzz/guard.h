@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lets a fuzz target survive the process exits of the code under test: a
 // guarded call that ends the process comes back with the exit status and with
 // what was written to standard error meanwhile, so the target can check that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scratch files of the fuzz targets whose inputs are files: one folder per
 // process under the system's temporary folder.
 #pragma once

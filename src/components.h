@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pipes and threads that join the program's three components.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: command line, version line, banner and usage text, and
 // the UCI mode, in which standard input and output are joined to the engine.
 #include "adapter/main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A book built by the adapter is read by the engine: both components key positions and
 // encode moves the same way, through nothing but the file.
 #include <string>

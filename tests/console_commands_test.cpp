@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's settings, information and help commands through the real
 // program: what each prints and what it passes on to the adapter.
 #include "console_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the console's first design, each shown through the real program:
 // the front end and the adapter must never disagree about the game, no input
 // may be lost, split or written past a buffer, and the program must end

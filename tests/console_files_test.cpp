@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's file commands run in the real program: the solver with its
 // report lines, games saved and loaded, positions saved, and the players
 // database kept by name and result.

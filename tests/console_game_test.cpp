@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole games through the real program: at the console (SAN and coordinate
 // moves, the computer answering, take-backs and new games) and in xboard mode
 // as a GUI drives it; every move is checked on the adapter's model, and the

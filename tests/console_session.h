@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program at its console, driven through its standard streams: lines in,
 // lines out with the prompts taken off, the adapter's log to see what the
 // front end sent, and a referee on the adapter's chess model that checks

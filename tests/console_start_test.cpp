@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's start-up commands from the command line, and "Thinking..."
 // after a user move at the console.
 #include "console_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program installed with "cmake --install" into a scratch prefix and run from an
 // unrelated folder: what lands where, and that the installed program finds and plays from
 // its shipped books.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The match referee: its rating arithmetic, its rules of the game, its command-line
 // splitting, and whole matches of the real program and of scripted engines that break the
 // rules, with the PGN it writes read back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The opening books made during the build, read back with the tests' own reader of the common
 // 16-byte big-endian format and keys computed from the published random table: known
 // positions must offer the known moves, main lines first.

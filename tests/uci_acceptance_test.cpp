@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program driven as a chess GUI drives it: odd option values, long move
 // lists that arrive in pieces, pondering games with hits and misses, stray
 // commands, and the end of the session in the middle of a search.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole games through the UCI protocol: the program plays both sides from a few
 // openings until the game ends or a move cap, and every answer must be a legal
 // move of the position it was given, checked with the engine's own generator.

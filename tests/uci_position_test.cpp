@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "position" through the real program: set-up from FEN, fatal refusals, and the
 // move list, where the first move that is not legal ends the list.
 #include "support/process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's search through the UCI protocol: held answers under "go
 // infinite" and "go ponder", "stop" and "ponderhit", the null move when there
 // is nothing to play, clock handling and the engine's own book.

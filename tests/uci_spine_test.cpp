@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a whole: command line, version and usage, and the UCI mode
 // through the real binary and its standard streams.
 #include "support/process.h"

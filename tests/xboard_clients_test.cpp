@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in xboard mode as GUIs drive it, with their exact lines: a variant the engine
 // cannot play, and time controls changed between games. The adapter's log shows what
 // reached the engine.

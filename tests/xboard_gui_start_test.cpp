@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up as a GUI sees it: XBoard reads the program's standard error together with its
 // standard output, and a line holding "No such file" while the engine starts makes it give
 // the program up as one that failed to start.

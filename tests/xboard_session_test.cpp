@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter and the engine on their own threads, driven through the
 // front end's pipes as a GUI would drive them: xboard lines in, replies out,
 // and the adapter's log to see what went to the engine.

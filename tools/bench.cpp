@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench: timing and signature runs of the program's hot paths.
 #include "bench_command.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench book FILE.pgn [BOOK]: times book building on a PGN file (the book goes to a scratch
 // file unless BOOK is given). bench book-games N FILE.pgn [SEED]: writes N games of weighted
 // random play, a stand-in for a large game collection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sub-commands of the bench tool. Each registers itself from its own file
 // (bench_search.cpp, bench_eval.cpp, bench_book.cpp).
 #pragma once

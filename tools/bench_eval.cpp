@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench eval FEN: the static evaluation of one position, from the side to
 // move's view, with the groups of terms that make it up.
 #include <algorithm>

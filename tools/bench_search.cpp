@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench [DEPTH]: fixed-depth searches of built-in positions with a cleared hash
 // table and no book. The node total is the search's signature: it changes
 // exactly when a change alters the search.

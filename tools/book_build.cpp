@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time tool for the shipped opening books. "book_build pgn OUT.pgn LINES.tsv..." turns
 // the named opening lines (tab-separated: ECO code, name, moves) into one PGN game per line;
 // "book_build book IN.pgn OUT.bin MIN_GAMES" builds a book from those games with the adapter's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The child process behind EngineProcess.
 #include "engine_process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An engine program run as a child process on a pair of pipes, for the referee tools:
 // lines written to its standard input, lines read from its standard output with a time-out.
 #pragma once

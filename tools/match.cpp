@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // match: a referee that plays one engine against another, each speaking UCI or xboard and
 // each under its own real clock (the wall time from the last command that starts its
 // thinking to its move, pipe latency included). Openings come from a book in the common

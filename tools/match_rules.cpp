@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game ends for the match referee.
 #include "match_rules.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The referee's rules of the game on the adapter's board: how a position ends the game
 // (mate, stalemate, threefold repetition, fifty moves, material that cannot mate).
 #pragma once

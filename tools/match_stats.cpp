@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Elo difference and margin of a match score.
 #include "match_stats.h"
 

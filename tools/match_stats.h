@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rating arithmetic for match results: the Elo difference a score stands for, and its
 // 95% margin from the spread of the game results.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // perft: counts the leaf nodes of the legal move tree on one of the
 // program's chess models, for one position or a whole EPD suite.
 #include "perft_model.h"

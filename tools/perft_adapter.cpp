@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's chess model for the perft tool: castling is the king taking its
 // own rook, and Chess960 castling fields given by rook files are read as written.
 #include "perft_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's chess model for the perft tool: its own legal move generation
 // and move_do/move_undo, exactly what the search uses.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The front end's chess model for the perft tool: generation, the legality
 // filter, make and unmake, exactly as move input uses them.
 #include "perft_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chess model that the perft tool can count move trees on. Each component's
 // model registers itself from its own file (perft_engine.cpp, ...).
 #pragma once

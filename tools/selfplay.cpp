@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // selfplay: a referee for engine games. It runs two UCI engine processes, plays
 // them against each other from short random openings under a real clock (the
 // wall time from sending "go" or "ponderhit" to reading "bestmove", pipe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // soak: long sessions against one running program, to catch crashes, illegal
 // moves, hangs, leaks and memory growth that short tests miss. In UCI mode it
 // drives "zeruzariz --uci"; in xboard mode "zeruzariz xboard", whose engine then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The xboard command loop and the play states.
 #include "adapter.h"
 

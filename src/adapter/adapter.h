@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The xboard side of the adapter: the command loop and command table, and the
 // play states that decide when the engine thinks, ponders, analyses or waits.
 #pragma once

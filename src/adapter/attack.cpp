@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attack tables and tests of the adapter's model.
 #include "attack.h"
 

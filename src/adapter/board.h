@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's position record: piece codes on a 16x12 board, per-colour
 // piece lists with the king first, castling rights kept as rook squares.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's opening book: 16-byte big-endian entries sorted by position key, read straight
 // from the file on every lookup, with learning counters written back in place.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Book building from PGN files.
 #include "book_make.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Book building: replays the games of a PGN file, counts how often each move was played in
 // each position and how it scored, and writes the filtered, sorted statistics as a book file.
 #pragma once

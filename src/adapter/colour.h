@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours of the adapter's chess model: 1 Black, 2 White, 0 none. A piece code
 // carries its colour in its two low bits, so the same tests work on pieces.
 #pragma once

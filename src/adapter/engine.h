@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's link to the engine: a line channel on the engine's pipes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game record: start position, the moves played, the current position and
 // the game's status (mate, stalemate and the three draws).
 #pragma once

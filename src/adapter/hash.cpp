@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Position keys: one table entry per piece on its square, per castling right, for the
 // en-passant file and for White to move.
 #include "hash.h"

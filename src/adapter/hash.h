@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Position keys of the adapter's board, the lookup keys of opening-book files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line channels: a buffered reader that splits a pipe's bytes into lines and
 // a writer that sends whole lines; every line is logged with the channel name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A line of moves (a principal variation or any sequence) ended by the move 0.
 #pragma once
 

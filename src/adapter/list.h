@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move list of up to 256 moves with a value per move.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the protocol adapter: tables, configuration file, log, engine
 // handshake and engine options, book; then the xboard command loop.
 #include "main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry of the protocol adapter: start-up, configuration, then the command loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's move numbers and coordinate notation.
 #include "move.h"
 

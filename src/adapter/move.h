@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's 16-bit move: destination and origin as 0..63 indices plus a
 // promotion code; castling is the king taking its own rook. Coordinate text.
 #pragma once

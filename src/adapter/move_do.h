@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing a move on the adapter's board, with every field and the key kept up to date.
 #pragma once
 

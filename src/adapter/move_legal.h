@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Legality tests on top of the pseudo-legal generator.
 #pragma once
 

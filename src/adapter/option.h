@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's settings: a table of named string values with their defaults,
 // and the reading of the configuration file zeruzariz.ini.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Word parser and command pattern matcher.
 #include "parse.h"
 

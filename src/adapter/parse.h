@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking text apart: a word parser for engine lines, whose string arguments end
 // at the next keyword, and the pattern matcher of the xboard command table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Strict streaming reader of PGN game files for book building: yields each game's "Result"
 // and "FEN" tags and its main-line moves as SAN text, skipping comments, glyphs, move numbers
 // and variations. The first syntax error stops the reader and is kept as a message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piece codes of the adapter's model.
 #include "piece.h"
 

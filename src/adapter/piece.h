@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piece codes of the adapter's chess model: flag bits for the kind of piece
 // plus the colour in the two low bits; 16 marks the margin around the board.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's system calls: clocks, and descriptor reads and writes that
 // retry on interruption.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's copy of the table of random numbers that defines position keys and
 // therefore the keys of opening-book files.
 #pragma once

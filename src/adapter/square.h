@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Squares of the adapter's 16x12 board: the playing area is files 4..11 of
 // ranks 2..9, the margin lets knight and king steps leave the board safely.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's side of the UCI conversation: the handshake, the engine's
 // options, counting questions against answers, and digesting engine lines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's toolbox: the log, the fatal-error path, timers, text-file
 // lines, and string and memory helpers that never return failure.
 #pragma once

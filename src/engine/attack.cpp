@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attack tables by cell difference, and the attack, pin and check questions built on them.
 #include "attack.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attack knowledge from tables indexed by the difference of two cells: attacked
 // cells, empty lines, pins, the check summary and king-zone attacks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board record: set-up of the derived fields, invariants, and the board-level
 // questions of the search (check, mate, repetition).
 #include "board.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's position: a 16x16 mailbox with piece and pawn lists, pawn-file
 // bits, piece-square sums and three keys, all kept in step by move making.
 #pragma once

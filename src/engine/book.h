@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's own opening book: read-only lookups in a file of 16-byte
 // big-endian entries sorted by position key, with a weighted random pick.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Static evaluation: material and pawn records, piece-square sums, piece
 // activity, king safety, passed pawns and a few trapped-piece patterns, blended
 // by game phase and scaled down where the material cannot win.

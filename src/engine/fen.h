@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Setting an engine board from FEN text, and writing it back.
 #pragma once
 

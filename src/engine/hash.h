@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Position keys: the full key, the pawn key and the material key of a board,
 // and the entries that move making xors in and out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move lists: up to 255 moves with a sort value each (sorting uses one more slot).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Material cache keyed by the material key: balance, game phase, per-side
 // scale factors, draw and king-safety flags and the small endgame, if any.
 #pragma once

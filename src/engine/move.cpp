@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move queries and the coordinate text of a move.
 #include "move.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's 16-bit move: destination (bits 0-5) and origin (bits 6-11) as
 // square64, promotion piece (12-13) and kind (14-15); and its coordinate text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checking moves: the test whether a move checks, and the quiet checks that the
 // quiescence search tries.
 #include "move_check.h"

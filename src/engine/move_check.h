@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checking moves: whether a move gives check, and the quiet checks for the quiescence search.
 #pragma once
 

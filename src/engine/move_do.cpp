@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making and unmaking moves. Every derived field is updated incrementally; the
 // undo record saves what cannot be recomputed cheaply.
 #include "move_do.h"

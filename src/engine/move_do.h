@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making and unmaking moves and null moves, with every derived field of the
 // board (lists, pawn bits, sums, keys, key stack) updated incrementally.
 #pragma once

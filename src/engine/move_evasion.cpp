@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Check evasions: king steps, then (single check only) captures of the checker
 // and interpositions on the checking line.
 #include "move_evasion.h"

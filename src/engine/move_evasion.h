@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moves out of check: king steps, captures of the checker and interpositions.
 #pragma once
 

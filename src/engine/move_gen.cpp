@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pseudo-legal move generation. Pieces come in list order (king, queens, rooks,
 // bishops, knights), then pawns; steps in the order of the step tables.
 #include "move_gen.h"

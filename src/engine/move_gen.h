@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pseudo-legal move generation in partitions (captures and promotions, quiet
 // moves, all), and the legal move list.
 #pragma once

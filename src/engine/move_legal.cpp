@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pseudo-legality of moves from outside the generators, and the legality filter.
 #include "move_legal.h"
 

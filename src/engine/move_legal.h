@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pseudo-legality of a move from elsewhere (hash table, killers) and legality of
 // a pseudo-legal move.
 #pragma once

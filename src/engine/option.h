@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's UCI options: a fixed table of named values kept as text and
 // converted where they are read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pawn-structure cache and pawn bit tables.
 #include "pawn.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pawn-structure cache keyed by the pawn key, the per-file bit tables that all
 // pawn code works with, and the rank interpolation used for pawn bonuses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piece tables and the piece letters.
 #include "piece.h"
 

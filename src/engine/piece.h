@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours and piece codes of the engine's board: each code is a set of flags,
 // so colour, pawn-ness and sliding directions are single bit tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readiness test on the engine's input.
 #include "posix.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's UCI server: reads one command line at a time, keeps the
 // position to search, turns "go" into a search request and answers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The piece-square table, built once from small shape tables and three weights.
 #include "pst.h"
 

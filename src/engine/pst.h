@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piece-square tables: a positional value for every piece on every square, for
 // the opening and for the endgame, White's view.
 #pragma once

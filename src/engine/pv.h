@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Principal variations: arrays of moves ended by MoveNone.
 #pragma once
 

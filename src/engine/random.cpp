@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 781 random numbers behind position keys: piece on square, castling rights,
 // en-passant file and side to move. The book files depend on these exact values.
 #include "random.h"

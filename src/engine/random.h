@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 781 random numbers behind every position key (and the book files' keys).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Certain draws among positions of at most four men, found without searching.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search driver: the request, control, answer and progress records of a search,
 // iterative deepening with time control, the periodic input check and "info" lines.
 #pragma once

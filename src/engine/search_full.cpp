@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full-width search and quiescence.
 #include "search_full.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full-width search: principal-variation alpha-beta with a transposition table,
 // null move with verification, internal deepening, history reduction and
 // extensions, over a quiescence search of captures and checks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Static exchange evaluation: the material a move wins or loses once every
 // capture on its destination has been played out, without making any move.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move ordering: hands the search one legal move at a time in stages (table
 // move, good captures, killers, quiet moves by history, bad captures), and keeps
 // the killer and history tables the search feeds back into.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cell numbering tables and the text form of a square.
 #include "square.h"
 

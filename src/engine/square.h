@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cells of the engine's 16x16 board: the playing area is files and ranks 4..11,
 // so every knight or king step from a playing cell stays inside the array.
 #pragma once

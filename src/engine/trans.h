@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transposition table: the search's memory of bounds and best moves, in
 // clusters of four 16-byte entries indexed by the low bits of the position key.
 #pragma once

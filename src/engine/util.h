@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's small toolbox: fatal errors, line input, memory and string
 // helpers, random numbers, clocks and timers. Private to the engine.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piece values and mate-score conversions.
 #include "value.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piece values and the score conventions: ints from the side to move's view,
 // mate in h plies from the root is ValueMate - h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Square differences and the king distance between two cells.
 #pragma once
 

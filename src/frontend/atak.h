@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attack questions on the board: sliding attacks through the rotated boards,
 // whether a square is attacked, which pieces attack it, whether a piece is pinned.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's command interpreter: splits a user line into words, runs the
 // command it names or plays it as a move, and keeps the mode flags, the game
 // flow (new, go, force, undo, remove, setboard, load ...) and the game log.

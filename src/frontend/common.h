@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The front end's chess model: squares, pieces, move codes, the board record,
 // the game record and the move stack, with the globals every module shares.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's settings, information and help commands: clocks and search
 // limits, book mode, hash and null-move switches, help, version and usage.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The front end's link to the protocol adapter: the user-input and adapter-input
 // buffers, the main loop's steps (prompt, one user line, one adapter line, polls)
 // and the blocking search used by the position solver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EPD and FEN text on the front end's board: setting up positions, reading
 // positions from EPD files one by one, appending the position to a file.
 #pragma once

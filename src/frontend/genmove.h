@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move generation on the front end's board. Generators append to the list of
 // a ply (TreePtr[ply] .. TreePtr[ply + 1]) and add its length to GenCnt.
 #pragma once

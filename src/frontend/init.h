@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the front end's chess model: the precomputed tables, the opening
 // position and an empty game record.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PGN scanner: reads the first game of a file byte by byte, makes its
 // moves on the board and hands tags and comments to the game-file module.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing and taking back moves on the front end's board, and translating
 // between moves and text: SAN output, SAN and coordinate input.
 #pragma once

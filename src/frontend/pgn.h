@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PGN game files: the tags and comments kept for the writer, appending the
 // game to a file, loading the first game of a file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The players database: results per opponent in "players.dat" in the current
 // directory, updated by `result` and listed by `list`.
 #pragma once

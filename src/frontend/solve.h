@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The position solver: every position of an EPD file is searched by the
 // engine for the fixed time, and its move is compared with the best move given.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bit scans and counts on the board's bitboards, and the helpers that keep the
 // board record's derived fields (colour sets, rotated boards, cboard) in step.
 #pragma once

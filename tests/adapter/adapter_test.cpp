@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The xboard command table and the play states, against a scripted engine.
 #include "protocol_fixture.h"
 

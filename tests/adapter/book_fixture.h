@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scratch directories and files for the book and PGN tests: every test works in a fresh
 // temporary directory, never among the user's files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Book building: the file it writes (checked against known position keys), filtering,
 // ordering, halving, the progress lines, and failures that leave the old book alone.
 #include "adapter/book_make.h"

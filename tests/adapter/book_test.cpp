@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's book: lookup in the file, the choice of a move by weight, the "bk" listing,
 // learning written back in place, and the refusal of books that cannot be used.
 #include "adapter/book.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The book through the xboard commands: "book add" builds it, "book on" opens it, the adapter
 // then plays book moves without asking the engine, "bk" and "hint" show them, and a result
 // is learnt into the file. Mistakes in these commands never stop the adapter.

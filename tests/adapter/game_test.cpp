@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game record: moves, take-backs and the status of the game.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Position keys: the table against its published values, and the keys of known positions
 // reached by playing moves on the adapter's board.
 #include "adapter/hash.h"

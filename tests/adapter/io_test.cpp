@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line channels over pipes, the engine link's formatting and the log of every line.
 #include <gtest/gtest.h>
 

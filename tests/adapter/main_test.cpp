@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's start-up order, run for real on its own thread against a
 // scripted engine, each scenario in a child process since the adapter ends it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up for the adapter's model tests: the tables and the option table
 // are filled once per test program.
 #pragma once

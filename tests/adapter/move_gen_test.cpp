@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moves, coordinate notation, making moves, generation and legality on the adapter's board.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's option table and the reading of its configuration file.
 #include <gtest/gtest.h>
 

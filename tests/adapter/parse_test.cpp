@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command pattern matcher and the word parser.
 #include <string>
 #include <vector>

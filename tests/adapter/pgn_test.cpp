@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strict PGN reader: accepted forms, tags, and every error message with its position.
 #include "adapter/pgn.h"
 

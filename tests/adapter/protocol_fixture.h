@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test bench for the UCI client and the xboard command table: the adapter's
 // two channels run on fresh pipes while the test plays both the engine and
 // xboard, calling the adapter's line handlers directly on its own thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random games on the adapter's model: every position must survive a FEN round
 // trip, and every legal move a SAN and a coordinate round trip.
 #include <gtest/gtest.h>

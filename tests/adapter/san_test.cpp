@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing and reading standard algebraic notation, and lines of moves.
 #include <gtest/gtest.h>
 

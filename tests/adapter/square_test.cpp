@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Squares, pieces and the attack tests of the adapter's board.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's toolbox: the log, fatal errors, timers, text lines and strings.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attacks, pins, the check summary, checking moves and evasions.
 #include <gtest/gtest.h>
 

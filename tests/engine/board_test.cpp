@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board record: set-up refusals, list order and derived fields, the
 // repetition and fifty-move test, and the small vocabularies (squares, values).
 #include <gtest/gtest.h>

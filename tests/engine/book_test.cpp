@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engine book: weighted choice, moves that cannot be played, odd files and names.
 #include <gtest/gtest.h>
 

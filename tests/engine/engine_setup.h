@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up for engine tests: the engine's tables and its one-time
 // initialisation, done once per test program, with output kept off stdout.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tables and caches that the evaluation tests need, built once per test
 // program in the order the engine builds them, and a board from a FEN.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The static evaluation: its groups of terms, draw scaling, colour symmetry,
 // cache consistency and the bench tool's "eval" sub-command.
 #include <algorithm>

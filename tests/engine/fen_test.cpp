@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FEN reading (refusals at the right character, dropped rights) and the three
 // position keys against known values of the key scheme.
 #include <gtest/gtest.h>

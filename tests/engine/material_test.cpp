@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Material records: endgame kinds, flags, scale factors, phase and balance.
 #include <cstring>
 

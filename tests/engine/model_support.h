@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the engine model tests: the table set-up done once at engine start,
 // and boards from FEN that fail the test instead of ending the process.
 #pragma once

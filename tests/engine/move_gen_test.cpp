@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move generation order and partitions, the pseudo-legality tests, move lists,
 // and perft of the suite at depths that keep the test short.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 16-bit move, its coordinate text, and making and unmaking moves with every
 // derived field of the board kept in step.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's option table: lookups, conversions, clamping and the "option"
 // lines of the answer to "uci".
 #include "engine/option.h"

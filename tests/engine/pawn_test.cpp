@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pawn-structure records, the pawn bit tables and the rank interpolation.
 #include <algorithm>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The perft tool on the engine's model: its output lines and exit status.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "go" parsing and the time allocation of the engine's protocol loop, and the
 // bounded output line.
 #include "engine/option.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Piece-square tables: values at the default weights, scaling by the three
 // weights, and the mirror between the colours.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Certain draws with at most four men.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search: mates found at their exact distance, simple tactics, the root's
 // special cases, stopping rules that do not depend on timing, and the lines
 // the search reports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exchange balance of single moves: captures, recaptures through x-rays,
 // promotions, en passant and king captures.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move ordering: stage order, no move twice or missing, stale table moves,
 // killers and history feedback, capture classification, quiescence lists.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board record, attack tables, attack queries, validation and set-up from text.
 #include "model_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EPD files: reading positions one by one, loading the n-th, appending the
 // position, and the FEN of the position reached in a game.
 #include "files_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the front end's file tests: a scratch directory to work
 // in, whole-file reading and writing, and playing moves as the console does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move generation per kind: order, promotions, castling, check evasions.
 #include "model_support.h"
 

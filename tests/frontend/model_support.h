@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the front end's model tests: set up a position, list
 // moves, walk a move tree, capture printed text.
 #pragma once

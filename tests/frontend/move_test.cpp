@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making and taking back moves: the whole board record comes back, derived
 // fields stay consistent, castling rights and en passant follow the rules.
 #include "model_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board diagram, game listing and move listing texts.
 #include "model_support.h"
 

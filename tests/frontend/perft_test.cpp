@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Leaf counts of the front end's legal move tree against the perft suite.
 #include "model_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the PGN writer writes must read in other chess software: pgn-extract
 // replays each saved game without a word of complaint and reaches the same
 // final position.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PGN game files: what the writer writes, what the reader loads from files
 // of other programs, and that a bad file changes nothing.
 #include "files_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The players database: results recorded per opponent, the orders of the
 // listing, and damaged, full or unwritable files left as they are.
 #include "files_support.h"

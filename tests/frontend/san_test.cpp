@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move text: SAN output with disambiguation, check and mate signs; move input
 // in SAN, coordinates and the looser forms, with its refusals.
 #include "model_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Independent reader of opening-book files and position keys.
 #include "book_file.h"
 

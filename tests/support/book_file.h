@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads opening-book files of the common format (16-byte big-endian entries sorted by key)
 // and computes position keys from FEN with the published random table, independently of the
 // program's own code, so tests can check the books the program writes and reads.

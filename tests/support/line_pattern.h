@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Word-by-word matching of protocol lines against a pattern, so tests can check
 // the shape of "info" and "bestmove" lines whatever the numbers and moves are.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the program (or a tool) as a child process for protocol tests: writes
 // lines to its standard input, reads its standard output line by line with a
 // time-out, collects its standard error, and reports its exit status.
