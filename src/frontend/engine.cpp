@@ -166,6 +166,7 @@ void SetDataToEngine(const char* text) {
     std::snprintf(dataToEngine, BUF_SIZE - 1, "%s", text);
 }
 
+// The caller leaves room for the line end added here.
 int SendToEngine(char* text) {
     std::strcat(text, "\n");
     if (!WriteAll(pipefd_f2a[1], text, std::strlen(text))) {
@@ -309,7 +310,7 @@ void WaitForInput() {
 void WaitForAdapter() {
     static int serial = 0;
     char ping[64], pong[64];
-    std::snprintf(ping, sizeof ping, "ping zz-end-%d", ++serial);
+    std::snprintf(ping, sizeof ping - 1, "ping zz-end-%d", ++serial); // room for the line end
     std::snprintf(pong, sizeof pong, "pong zz-end-%d\n", serial);
     SendToEngine(ping);
     char line[BUF_SIZE];
@@ -334,7 +335,8 @@ static bool IsResultLine(const char* line) {
 static bool SyncWithAdapter(const char* before) {
     static int serial = 0;
     char message[64], pong[64];
-    std::snprintf(message, sizeof message, "%sping zz-solve-%d", before, ++serial);
+    std::snprintf(message, sizeof message - 1, "%sping zz-solve-%d", before,
+                  ++serial); // room for the line end
     std::snprintf(pong, sizeof pong, "pong zz-solve-%d\n", serial);
     SendToEngine(message);
     char line[BUF_SIZE];
