@@ -187,6 +187,25 @@ TEST(ConsoleGame, TakeBacksAndNewGamesKeepBothBoardsEqual) {
     EXPECT_EQ(c.process().wait(), 0);
 }
 
+// remove while the computer thinks: the user's move and the one before it go
+// back on both boards, and the computer, on move again, thinks anew there.
+TEST(ConsoleGame, RemoveWhileTheComputerThinks) {
+    Console c;
+    c.run("st 2");
+    c.send("e4");
+    Lines moves = {"e4", reply(c)};
+    c.received();
+    c.send("Nf3");
+    c.run("remove");
+    moves.pop_back();
+    moves.push_back(reply(c));
+    referee_after(moves);
+    expect_board(c, moves);
+    EXPECT_EQ(c.received(), (Lines{"g1f3", "force", "remove", "go"}));
+    c.send("quit");
+    EXPECT_EQ(c.process().wait(), 0);
+}
+
 // The rest of a console session: levels, search limits, help, the book, hints,
 // pings; then the end of standard input ends the program like quit.
 TEST(ConsoleGame, SettingsDuringAGameAndTheEndOfInput) {

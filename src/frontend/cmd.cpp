@@ -405,11 +405,31 @@ void cmd_random() {
 
 void cmd_rejected() {}
 
+// After remove at the console, where the adapter was stopped: the computer
+// thinks again when it is on move, else after the user's next move.
+static void ResumeAtConsole() {
+    if (flags & (XBOARD | MANUAL)) return;
+    if (board.side != computer) {
+        SetAutoGo(1);
+        return;
+    }
+    char message[BUF_SIZE + 4];
+    std::snprintf(message, sizeof message, "%s\ngo", dataToEngine);
+    SetDataToEngine(message);
+    flags |= THINKING;
+    ExpectAnswerFromEngine(1);
+}
+
 void cmd_remove() {
+    // The computer's reply may be on its way. The adapter first handles what it
+    // was sent (at the console it also stops thinking), and a reply it made
+    // before that is played here, so that both boards take back the same moves.
+    SettleWithAdapter(flags & XBOARD ? "" : "force\n");
     if (GameCnt < 0) {
         Forward();
         std::printf("No moves to undo! ");
         std::fflush(stdout);
+        ResumeAtConsole();
         return;
     }
     flags &= ~HALTED;
@@ -423,6 +443,7 @@ void cmd_remove() {
         SetDataToEngine("undo");
     }
     PGNSaveToFile("game.log", "");
+    ResumeAtConsole();
 }
 
 void cmd_result() {
@@ -472,7 +493,10 @@ void cmd_test() {
 }
 
 void cmd_undo() {
-    SetDataToEngine("force\nundo");
+    // As for remove: the adapter stops, and a reply it made before that is
+    // played here too; then both take back.
+    SettleWithAdapter("force\n");
+    SetDataToEngine("undo");
     ChangeColor(1);
     AutoGoAtConsole();
     if (GameCnt >= 0)

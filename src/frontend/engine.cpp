@@ -166,7 +166,6 @@ void SetDataToEngine(const char* text) {
     std::snprintf(dataToEngine, BUF_SIZE - 1, "%s", text);
 }
 
-// The caller leaves room for the line end added here.
 int SendToEngine(char* text) {
     std::strcat(text, "\n");
     if (!WriteAll(pipefd_f2a[1], text, std::strlen(text))) {
@@ -307,16 +306,42 @@ void WaitForInput() {
     WaitReadable(true, nullptr);
 }
 
-void WaitForAdapter() {
+// Sends before (lines for the adapter, possibly none) and then a ping of the
+// front end's own; pong gets the answer to wait for, which comes once the
+// adapter has handled everything sent before it.
+static void SendPing(const char* before, char* pong, size_t size) {
     static int serial = 0;
-    char ping[64], pong[64];
-    std::snprintf(ping, sizeof ping - 1, "ping zz-end-%d", ++serial); // room for the line end
-    std::snprintf(pong, sizeof pong, "pong zz-end-%d\n", serial);
-    SendToEngine(ping);
+    ++serial;
+    char message[64]; // room left for the line end
+    std::snprintf(message, sizeof message - 1, "%sping zz-%d", before, serial);
+    std::snprintf(pong, size, "pong zz-%d\n", serial);
+    SendToEngine(message);
+}
+
+void WaitForAdapter() {
+    char pong[64];
+    SendPing("", pong, sizeof pong);
     char line[BUF_SIZE];
     while (!adapter_input.ended) {
         while (GetNextLine(engineinputbuf, line)) {
             if (std::strcmp(line, pong) == 0) return;
+        }
+        WaitReadable(false, nullptr);
+        ReadFromEngine();
+    }
+}
+
+void SettleWithAdapter(const char* before) {
+    char pong[64];
+    SendPing(before, pong, sizeof pong);
+    while (!adapter_input.ended) {
+        while (HasLine(engineinputbuf)) {
+            if (std::strncmp(engineinputbuf, pong, std::strlen(pong)) == 0) {
+                char line[BUF_SIZE];
+                GetNextLine(engineinputbuf, line);
+                return;
+            }
+            NextEngineCmd();
         }
         WaitReadable(false, nullptr);
         ReadFromEngine();
@@ -333,12 +358,8 @@ static bool IsResultLine(const char* line) {
 // ping), showing what it says meanwhile except a move; false when it does not
 // answer in time.
 static bool SyncWithAdapter(const char* before) {
-    static int serial = 0;
-    char message[64], pong[64];
-    std::snprintf(message, sizeof message - 1, "%sping zz-solve-%d", before,
-                  ++serial); // room for the line end
-    std::snprintf(pong, sizeof pong, "pong zz-solve-%d\n", serial);
-    SendToEngine(message);
+    char pong[64];
+    SendPing(before, pong, sizeof pong);
     char line[BUF_SIZE];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!adapter_input.ended && std::chrono::steady_clock::now() < deadline) {

@@ -63,6 +63,10 @@ void WaitForInput();
 // Before the program ends: waits until the adapter has handled every line
 // sent to it, so that work it is doing (such as writing a book) is finished.
 void WaitForAdapter();
+// Sends before (such as "force\n", or nothing) and waits until the adapter has
+// handled it, taking every line it says meanwhile as NextEngineCmd does: a move
+// it made before it read this is played here too.
+void SettleWithAdapter(const char* before);
 
 // Sends one EPD position to the adapter, searches it for SearchTime seconds,
 // plays the answer on the board and returns it in SAN in bestmove (at least
