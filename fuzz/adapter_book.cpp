@@ -17,6 +17,7 @@
 #include "adapter/piece.h"
 #include "adapter/square.h"
 #include "adapter/util.h"
+#include "adapter_setup.h"
 #include "guard.h"
 #include "scratch.h"
 
@@ -55,13 +56,7 @@ void use_book(void* context) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();
-    util_init();
-    option_init();
-    square_init();
-    piece_init();
-    attack_init();
-    hash_init();
-    my_random_init();
+    fuzz::adapter_tables_init();
     return 0;
 }
 

@@ -19,31 +19,13 @@
 #include "adapter/san.h"
 #include "adapter/square.h"
 #include "adapter/util.h"
+#include "adapter_setup.h"
 #include "guard.h"
 
 using namespace adapter;
 
-namespace {
-
-struct call_t {
-    board_t* board;
-    const char* text;
-};
-
-void read_fen(void* context) {
-    auto* call = static_cast<call_t*>(context);
-    board_from_fen(call->board, call->text);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    util_init();
-    option_init();
-    square_init();
-    piece_init();
-    attack_init();
-    hash_init();
+    fuzz::adapter_tables_init();
     return 0;
 }
 
@@ -51,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     Error = false;
     static board_t board;
-    call_t call{&board, text.c_str()};
-    const fuzz::outcome_t out = fuzz::guarded(read_fen, &call);
+    const fuzz::outcome_t out = fuzz::read_adapter_fen(&board, text.c_str());
     if (out.exited) {
         if (out.status != 1)
             fuzz::finding("refused with a status other than 1", out.error_text, data, size);
@@ -71,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     option_set("Chess960", "false");
     if (!written) fuzz::finding("FEN does not fit", "", data, size);
     static board_t twin;
-    call = {&twin, fen};
-    const fuzz::outcome_t again = fuzz::guarded(read_fen, &call);
+    const fuzz::outcome_t again = fuzz::read_adapter_fen(&twin, fen);
     if (again.exited) fuzz::finding("own FEN refused", again.error_text + fen, data, size);
     if (!board_equal(&board, &twin))
         fuzz::finding("own FEN reads back as another board", fen, data, size);

@@ -18,6 +18,7 @@
 #include "adapter/piece.h"
 #include "adapter/square.h"
 #include "adapter/util.h"
+#include "adapter_setup.h"
 #include "guard.h"
 #include "scratch.h"
 
@@ -83,12 +84,7 @@ uint64_t key_at(const std::vector<uint8_t>& bytes, size_t entry) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();
-    util_init();
-    option_init();
-    square_init();
-    piece_init();
-    attack_init();
-    hash_init();
+    fuzz::adapter_tables_init();
     return 0;
 }
 

@@ -16,31 +16,13 @@
 #include "adapter/san.h"
 #include "adapter/square.h"
 #include "adapter/util.h"
+#include "adapter_setup.h"
 #include "guard.h"
 
 using namespace adapter;
 
-namespace {
-
-struct call_t {
-    board_t* board;
-    const char* text;
-};
-
-void read_fen(void* context) {
-    auto* call = static_cast<call_t*>(context);
-    board_from_fen(call->board, call->text);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    util_init();
-    option_init();
-    square_init();
-    piece_init();
-    attack_init();
-    hash_init();
+    fuzz::adapter_tables_init();
     return 0;
 }
 
@@ -51,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string fen = text.substr(0, end);
     Error = false;
     static board_t board;
-    call_t call{&board, fen.c_str()};
-    if (fuzz::guarded(read_fen, &call).exited) board_start(&board);
+    if (fuzz::read_adapter_fen(&board, fen.c_str()).exited) board_start(&board);
 
     size_t start = end + 1;
     while (start < text.size()) {

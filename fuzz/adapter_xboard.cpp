@@ -30,6 +30,7 @@
 #include "adapter/square.h"
 #include "adapter/uci.h"
 #include "adapter/util.h"
+#include "adapter_setup.h"
 #include "engine/main.h"
 #include "guard.h"
 
@@ -253,13 +254,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (pthread_create(&RelayThread, nullptr, relay, &relay_out) != 0 ||
         pthread_create(&EngineThread, nullptr, engine_thread, nullptr) != 0)
         std::abort();
-    util_init();
-    option_init();
-    square_init();
-    piece_init();
-    attack_init();
-    hash_init();
-    my_random_init();
+    fuzz::adapter_tables_init();
     write_all(pipefd_a2e[1], "setoption name Hash value " + std::to_string(HashLimitMb) + "\n");
     return 0;
 }
