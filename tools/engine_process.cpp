@@ -48,7 +48,8 @@ std::vector<std::string> split_command(const std::string& text) {
     return words;
 }
 
-bool EngineProcess::start(const std::vector<std::string>& argv, const std::string& dir) {
+bool EngineProcess::start(const std::vector<std::string>& argv, const std::string& dir,
+                          const std::string& err_file) {
     if (argv.empty()) return false;
     int in[2], out[2];
     // Close-on-exec: one engine must not hold another one's pipes open.
@@ -58,6 +59,14 @@ bool EngineProcess::start(const std::vector<std::string>& argv, const std::strin
         close(in[1]);
         return false;
     }
+    int err = -1;
+    if (!err_file.empty()) {
+        err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (err < 0) {
+            for (const int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+            return false;
+        }
+    }
     std::vector<char*> args;
     for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
     args.push_back(nullptr);
@@ -66,6 +75,7 @@ bool EngineProcess::start(const std::vector<std::string>& argv, const std::strin
     if (pid_ == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
+        if (err >= 0) dup2(err, 2);
         // Engines that read a keyboard interrupt as "stop thinking" must not see the
         // referee's terminal signals.
         setpgid(0, 0);
@@ -75,6 +85,7 @@ bool EngineProcess::start(const std::vector<std::string>& argv, const std::strin
     }
     close(in[0]);
     close(out[1]);
+    if (err >= 0) close(err);
     to_ = in[1];
     from_ = out[0];
     ended_ = false;
@@ -136,25 +147,29 @@ bool EngineProcess::read_until(const std::string& prefix, std::string* line, dou
     return false;
 }
 
-void EngineProcess::stop(const std::string& quit, double grace) {
-    if (pid_ <= 0) return;
+int EngineProcess::stop(const std::string& quit, double grace) {
+    if (pid_ <= 0) return -1;
     if (!quit.empty()) write_line(quit);
     close(to_);
     to_ = -1;
+    int status = 0;
+    bool exited = false;
     const Clock::time_point start = Clock::now();
-    for (;;) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
+    while (seconds_since(start) <= grace) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited = true;
             break;
         }
-        if (seconds_since(start) > grace) break;
-        usleep(10000);
+        // A program blocked on a full output pipe could not end.
+        std::string line;
+        if (!read_line(&line, 0.01) && ended_) usleep(10000);
     }
-    if (pid_ > 0) {
+    if (!exited) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
-        pid_ = -1;
     }
+    pid_ = -1;
     close(from_);
     from_ = -1;
+    return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

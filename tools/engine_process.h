@@ -20,9 +20,11 @@ class EngineProcess {
     EngineProcess& operator=(const EngineProcess&) = delete;
 
     // Starts the program (looked up in PATH when it has no slash) with its arguments;
-    // the working directory is kept unless dir is given. False if it cannot be started
-    // (a program that does not exist is seen as an end of output).
-    bool start(const std::vector<std::string>& argv, const std::string& dir = "");
+    // the working directory is kept unless dir is given, and its standard error goes to
+    // err_file when that is given. False if it cannot be started (a program that does not
+    // exist is seen as an end of output).
+    bool start(const std::vector<std::string>& argv, const std::string& dir = "",
+               const std::string& err_file = "");
     bool write_line(const std::string& line);
     // The next output line without its line end, or false at the end of output or after
     // the time-out (in seconds).
@@ -33,8 +35,12 @@ class EngineProcess {
                     const std::function<void(const std::string&)>& skipped = nullptr);
     // The output has ended (the program closed it or died).
     bool ended() const { return ended_; }
-    // Sends "quit" (or nothing if quit is empty), waits up to grace seconds, then kills.
-    void stop(const std::string& quit = "quit", double grace = 1.0);
+    // Sends "quit" (or nothing if quit is empty), closes the input and waits up to grace
+    // seconds, taking in and dropping what the program still writes, then kills it.
+    // Returns its exit status, or -1 when it was killed or ended by a signal.
+    int stop(const std::string& quit = "quit", double grace = 1.0);
+    // The process id while it runs, else -1.
+    pid_t pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;

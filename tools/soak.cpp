@@ -9,18 +9,14 @@
 // program is told to quit, and its exit status and standard error (where a
 // sanitizer reports) are checked.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +28,7 @@
 #include "engine/move_gen.h"
 #include "engine/option.h"
 #include "engine/protocol.h"
+#include "engine_process.h"
 
 namespace {
 
@@ -54,83 +51,38 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The program as a child process on three pipes; its standard error goes to a file.
+// The program as a child process, its standard error in a file, with the last
+// lines of the conversation kept for a report on a hang.
 class Program {
   public:
     bool start(const std::string& path, const char* mode, const std::string& err_file) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
-        const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (err < 0) return false;
-        pid_ = fork();
-        if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(err, 2);
-            execl(path.c_str(), path.c_str(), mode, static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        close(err);
-        to_ = in[1];
-        from_ = out[0];
-        return true;
+        return process_.start({path, mode}, "", err_file);
     }
 
     bool send(const std::string& line) {
         remember("> " + line);
-        const std::string text = line + "\n";
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(to_, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
+        return process_.write_line(line);
     }
 
     // The next line, or false at the end of output or after the time-out.
     bool read_line(std::string* line, double timeout) {
-        const Clock::time_point start = Clock::now();
-        for (;;) {
-            const size_t end = buffer_.find('\n');
-            if (end != std::string::npos) {
-                *line = buffer_.substr(0, end);
-                if (!line->empty() && line->back() == '\r') line->pop_back();
-                buffer_.erase(0, end + 1);
-                remember("< " + *line);
-                return true;
-            }
-            const double left = timeout - seconds_since(start);
-            if (left <= 0.0) return false;
-            pollfd fd = {from_, POLLIN, 0};
-            const int ready = poll(&fd, 1, static_cast<int>(left * 1000.0) + 1);
-            if (ready <= 0) continue;
-            char chunk[4096];
-            const ssize_t n = ::read(from_, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
+        if (!process_.read_line(line, timeout)) return false;
+        remember("< " + *line);
+        return true;
     }
 
     // Reads up to the first line that starts with the prefix.
     bool read_until(const std::string& prefix, std::string* line) {
-        const Clock::time_point start = Clock::now();
-        while (read_line(line, AnswerTimeout - seconds_since(start))) {
-            if (line->compare(0, prefix.size(), prefix) == 0) return true;
-        }
-        return false;
+        return read_until_either(prefix, line, false);
     }
 
-    // Reads up to the first line that starts with the prefix or is a result line.
-    bool read_until_either(const std::string& prefix, std::string* line) {
+    // Reads up to the first line that starts with the prefix or, when results
+    // count, is a result line.
+    bool read_until_either(const std::string& prefix, std::string* line, bool results = true) {
         const Clock::time_point start = Clock::now();
         while (read_line(line, AnswerTimeout - seconds_since(start))) {
             if (line->compare(0, prefix.size(), prefix) == 0) return true;
+            if (!results) continue;
             for (const char* result : {"1-0 {", "0-1 {", "1/2-1/2 {"})
                 if (line->compare(0, std::strlen(result), result) == 0) return true;
         }
@@ -139,7 +91,7 @@ class Program {
 
     // Resident and peak resident size in kB, from /proc.
     void memory(long* rss, long* peak) const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::ifstream status("/proc/" + std::to_string(process_.pid()) + "/status");
         std::string word;
         while (status >> word) {
             if (word == "VmRSS:") status >> *rss;
@@ -150,23 +102,8 @@ class Program {
     // Sends the last line, closes the input and returns the exit status (-1 on a hang
     // or a signal).
     int finish(const std::string& last) {
-        send(last);
-        close(to_);
-        std::string line;
-        while (read_line(&line, AnswerTimeout)) {
-        }
-        int status = 0;
-        for (int i = 0; i < 3000; i++) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                close(from_);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(10000);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        close(from_);
-        return -1;
+        remember("> " + last);
+        return process_.stop(last, 30.0);
     }
 
     // The last lines of the conversation, for a report on a hang.
@@ -186,12 +123,9 @@ class Program {
     }
 
     static constexpr size_t HistorySize = 40;
+    EngineProcess process_;
     std::vector<std::string> history_;
     size_t next_ = 0;
-    pid_t pid_ = -1;
-    int to_ = -1;
-    int from_ = -1;
-    std::string buffer_;
 };
 
 // The referee's copy of a game: a start position and the moves played.
