@@ -28,8 +28,18 @@ std::string file_text(const char* path) {
     return text;
 }
 
-// The opponent's wins, or -1 when the opponent has no record.
-int wins_of_opponent() {
+// The opponent's wins summed over its records (a file edited by hand may hold
+// a name twice), or -1 when the opponent has no record.
+long long wins_of_opponent() {
+    long long wins = -1;
+    for (int i = 0; i < totalplayers; i++)
+        if (std::strcmp(playerdb[i].player_name, OpponentKey) == 0)
+            wins = (wins < 0 ? 0 : wins) + playerdb[i].wins;
+    return wins;
+}
+
+// The wins of the opponent's first record in the file, which a result goes to.
+int first_wins_of_opponent() {
     for (int i = 0; i < totalplayers; i++)
         if (std::strcmp(playerdb[i].player_name, OpponentKey) == 0) return playerdb[i].wins;
     return -1;
@@ -54,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < totalplayers; i++)
         if (std::memchr(playerdb[i].player_name, '\0', sizeof playerdb[i].player_name) == nullptr)
             fuzz::finding("name past its buffer", "", data, size);
+    const int first_wins = first_wins_of_opponent();
     for (const char* order : {"score", "name", "reverse"}) DBSortPlayer(order);
     const int count = totalplayers;
-    const int wins = wins_of_opponent();
+    const long long wins = wins_of_opponent();
 
     DBUpdatePlayer(Opponent, "1-0");
     if (!sound) {
@@ -68,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!DBReadPlayer()) fuzz::finding("the file written reads as damaged", "", data, size);
     if (totalplayers != count + (wins < 0 ? 1 : 0))
         fuzz::finding("records lost or gained", "", data, size);
-    if (wins_of_opponent() != (wins < 0 ? 1 : wins == INT_MAX ? wins : wins + 1))
+    if (wins_of_opponent() != (wins < 0 ? 1 : first_wins == INT_MAX ? wins : wins + 1))
         fuzz::finding("the result was not recorded", "", data, size);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -34,17 +35,29 @@ void Count(int& counter) {
     if (counter < INT_MAX) ++counter;
 }
 
+// A counter of the file: digits only, and no larger than an int holds (scanf's
+// %d would silently make another number of a larger one).
+bool ParseCounter(const char* text, int& counter) {
+    if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno == ERANGE || value > INT_MAX || *end != '\0') return false;
+    counter = static_cast<int>(value);
+    return true;
+}
+
 // One record of the file: a name and three counters, nothing else.
 bool ParseRecord(const char* line, Player& p) {
-    char rest[2];
-    int n = 0;
-    if (std::sscanf(line, "%49s %d %d %d %n%1s", p.player_name, &p.wins, &p.losses, &p.draws, &n,
+    char name[64], counters[3][32], rest[2];
+    if (std::sscanf(line, "%63s %31s %31s %31s %1s", name, counters[0], counters[1], counters[2],
                     rest) != 4)
         return false;
-    // A longer name would have been cut: the next word would read as a counter.
-    const char* word = line + std::strspn(line, " \t");
-    if (std::strcspn(word, " \t\r\n") > sizeof p.player_name - 1) return false;
-    return p.wins >= 0 && p.losses >= 0 && p.draws >= 0;
+    // A longer name would have been cut.
+    if (std::strlen(name) > sizeof p.player_name - 1) return false;
+    std::snprintf(p.player_name, sizeof p.player_name, "%s", name);
+    return ParseCounter(counters[0], p.wins) && ParseCounter(counters[1], p.losses) &&
+           ParseCounter(counters[2], p.draws);
 }
 
 } // namespace

@@ -131,6 +131,10 @@ TEST(Players, DamagedFileIsReportedAndKept) {
         {"missing counter", "Ann 1 0\n", "players.dat: line 1 is damaged: Ann 1 0\n" + kept},
         {"extra field", "Ann 1 0 0 7\n", "players.dat: line 1 is damaged: Ann 1 0 0 7\n" + kept},
         {"negative counter", "Ann 1 -2 0\n", "players.dat: line 1 is damaged: Ann 1 -2 0\n" + kept},
+        {"counter larger than an int", "Ann 214748483647 0 0\n",
+         "players.dat: line 1 is damaged: Ann 214748483647 0 0\n" + kept},
+        {"counter just past the largest int", "Ann 1 2147483648 0\n",
+         "players.dat: line 1 is damaged: Ann 1 2147483648 0\n" + kept},
         {"name too long", std::string(50, 'n') + " 1 0 0\n",
          "players.dat: line 1 is damaged: " + std::string(50, 'n') + " 1 0 0\n" + kept},
     };
