@@ -7,6 +7,7 @@
 // at its end). The files that commands write go to a scratch folder, the
 // current one. After every line the board must be sound and the game
 // record within its bounds.
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -56,6 +57,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    // Each input starts without the logs and games of the last ("name" has
+    // only a thousand log slots).
+    if (ofp != stdout) std::fclose(ofp);
+    ofp = stdout;
+    fuzz::clear_scratch();
     InitVars();
     flags = 0;
     userinputbuf[0] = engineinputbuf[0] = '\0';

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,18 @@ std::string scratch_path(const char* name) {
         mkdir(folder.c_str(), 0700);
     }
     return folder + "/" + name;
+}
+
+void clear_scratch() {
+    const std::string folder = scratch_path("");
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string path = folder + entry->d_name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) unlink(path.c_str());
+    }
+    closedir(dir);
 }
 
 void write_file(const std::string& path, const uint8_t* data, size_t size) {

@@ -12,6 +12,10 @@ namespace fuzz {
 // A path in this process's scratch folder (made on first use).
 std::string scratch_path(const char* name);
 
+// Removes the files in this process's scratch folder, so that each input
+// starts from the same folder.
+void clear_scratch();
+
 // Writes the bytes to the file, replacing it.
 void write_file(const std::string& path, const uint8_t* data, size_t size);
 

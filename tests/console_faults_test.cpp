@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -428,4 +429,18 @@ TEST(ConsoleFaults, NameOpensTheNextFreeLogAndResultClosesIt) {
     EXPECT_EQ(read_file(c.dir().file("log.000")), "old\n");
     // After the result the ratings line goes to the screen again.
     EXPECT_EQ(c.run("rating 1 2"), Lines{"my rating = 1, opponent rating = 2"});
+
+    // A GUI names the opponent of each game; a game without a result leaves
+    // its log closed when the next name comes, not open for ever.
+    c.run("name Bob");
+    c.run("name Cid");
+    const std::string fds = "/proc/" + std::to_string(c.process().pid()) + "/fd";
+    std::vector<std::string> logs_open;
+    for (const auto& fd : std::filesystem::directory_iterator(fds)) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.find("/log.") != std::string::npos) logs_open.push_back(target);
+    }
+    ASSERT_EQ(logs_open.size(), 1u);
+    EXPECT_EQ(logs_open[0], c.dir().file("log.004"));
 }

@@ -113,6 +113,9 @@ bool IsAdapterOnly(const char* word) {
 
 // The next free pair log.NNN / game.NNN; the log becomes ofp.
 void OpenLogFile() {
+    // A second name before a result: the log open until now is done with.
+    if (ofp != stdout) std::fclose(ofp);
+    ofp = stdout;
     for (int n = 0; n < 1000; ++n) {
         std::snprintf(logfile, sizeof logfile, "log.%03d", n);
         std::snprintf(gamefile, sizeof gamefile, "game.%03d", n);

@@ -54,6 +54,8 @@ class Process {
     const std::string& error_output();
     // Whether the child has ended (without waiting).
     bool running();
+    // The child's process id.
+    pid_t pid() const { return pid_; }
 
   private:
     // Moves waiting output into the buffers; waits at most timeout seconds
