@@ -105,6 +105,8 @@ bool board_from_fen(board_t* board, const char fen[]) {
                     king[colour] = sq;
                 }
                 if (++men[colour] > MenMax) fen_error(pos);
+                // The engine refuses a pawn where no pawn can stand.
+                if (piece_is_pawn(piece) && (rank == 0 || rank == 7)) fen_error(pos);
                 board->piece_at[sq] = static_cast<uint8_t>(piece);
                 ++file;
             }
@@ -180,6 +182,12 @@ bool board_from_fen(board_t* board, const char fen[]) {
     }
     // The side that is not to move in check: its king could be taken.
     if (is_in_check(board, colour_opp(board->side_to_move))) fen_error(pos);
+    // No game reaches more than two checkers, and the engine refuses more.
+    const int king_sq = king_pos(board, board->side_to_move);
+    int checkers = 0;
+    for (const uint8_t* p = board->piece_list[colour_opp(board->side_to_move)]; *p != 0; ++p)
+        if (piece_attack(board, board->piece_at[*p], *p, king_sq)) ++checkers;
+    if (checkers > 2) fen_error(pos);
     return true;
 }
 

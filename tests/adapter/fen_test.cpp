@@ -191,6 +191,10 @@ TEST_F(AdapterFenDeathTest, ImpossiblePositionsAreRefused) {
              "4k3/8/8/8/8/8/8/8 w - - 0 1",                  // no white king
              "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",               // two white kings
              "4k3/8/8/8/7P/PPPPPPPP/PPPPPPPP/4K3 w - - 0 1", // seventeen white men
+             "r3k2r/1P6/8/8/8/8/8/P3K2R w Kkq - 0 1",        // a white pawn on the first rank
+             "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",               // and one on the last
+             "4k3/8/8/8/8/8/8/p3K3 b - - 0 1",               // a black pawn on the first
+             "4k3/8/8/8/8/5n2/4r3/4K2r w - - 0 1",           // three checkers
              "4k3/8/8/8/8/8/8/4K2r b - - 0 1", // the side not to move in check: its king could be
                                                // taken
          }) {
