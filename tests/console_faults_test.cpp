@@ -125,8 +125,13 @@ TEST(ConsoleFaults, SetboardIsPassedOnOnlyWhenAccepted) {
     c.sync();
     c.received();
 
-    for (const char* bad : {"8/8/8/8/8/8/8/8 w - - 0 1", "rnbqkbnr/pppppppp w KQkq - 0 1", "hello",
-                            "4k2R/8/8/8/8/8/8/4K3 w - - 0 1"}) {
+    // The last four are positions no game reaches: passed on, they ended the
+    // program in the adapter, which takes them for a bad FEN.
+    for (const char* bad :
+         {"8/8/8/8/8/8/8/8 w - - 0 1", "rnbqkbnr/pppppppp w KQkq - 0 1", "hello",
+          "4k2R/8/8/8/8/8/8/4K3 w - - 0 1", "r3k2r/1P6/8/8/8/8/8/P3K2R w Kkq - 0 1",
+          "4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/PPPPPPPP/QQQQKQQQ w - - 0 1",
+          "4k3/8/8/8/8/5n2/4r3/4K2r w - - 0 1"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(c.run(std::string("setboard ") + bad),
                   Lines{std::string("Illegal position: ") + bad});

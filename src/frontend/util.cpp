@@ -3,6 +3,9 @@
 
 #include "atak.h"
 
+#include <algorithm>
+#include <utility>
+
 void UpdateFriends() {
     for (int c = white; c <= black; ++c) {
         BitBoard all = 0;
@@ -33,6 +36,20 @@ bool ValidateBoard() {
         return false;
     const int side = board.side, xside = 1 ^ side;
     if (SqAtakd(leadz(board.pieces[xside][king]), side)) return false;
+    // Positions no game reaches, which the adapter and the engine refuse: a
+    // pawn on an edge rank, more promoted pieces than pawns gone, more than
+    // two checkers.
+    if ((board.pieces[white][pawn] | board.pieces[black][pawn]) & (RankBit[0] | RankBit[7]))
+        return false;
+    for (int c = white; c <= black; ++c) {
+        const int pawns = nbits(board.pieces[c][pawn]);
+        int promoted = 0;
+        for (const auto& [piece, at_start] :
+             {std::pair{knight, 2}, {bishop, 2}, {rook, 2}, {queen, 1}})
+            promoted += std::max(nbits(board.pieces[c][piece]) - at_start, 0);
+        if (pawns > 8 || promoted > 8 - pawns) return false;
+    }
+    if (nbits(AttackTo(leadz(board.pieces[side][king]), xside)) > 2) return false;
     if (board.ep_square != -1) {
         const int behind = side == white ? board.ep_square - 8 : board.ep_square + 8;
         if (behind < 0 || behind > 63) return false;

@@ -178,6 +178,15 @@ TEST(FrontendBoard, ValidateBoardRefusals) {
         {"4k3/8/8/8/8/8/8/3K3R w K - 0 1", false},  // king not on e1
         {"r3k3/8/8/8/8/8/8/4K3 w q - 0 1", true},
         {"1r2k3/8/8/8/8/8/8/4K3 w q - 0 1", false}, // rook not on a8
+        // Positions no game reaches, which the adapter would take as a bad FEN.
+        {"4k3/8/8/8/8/8/8/P3K3 w - - 0 1", false},            // a pawn on the first rank
+        {"P3k3/8/8/8/8/8/8/4K3 b - - 0 1", false},            // ... or the last
+        {"4k3/8/8/8/8/8/8/p3K3 b - - 0 1", false},            // a black one too
+        {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", false},     // nine pawns
+        {"4k3/8/8/8/8/8/PPPPPPPP/QQQQKQQQ w - - 0 1", false}, // promotions without pawns
+        {"4k3/8/8/8/8/8/PPPPPP2/QQQ1K3 w - - 0 1", true},     // two queens for two pawns
+        {"4k3/8/8/8/8/5n2/4r3/4K2r w - - 0 1", false},        // three checkers
+        {"4k3/8/8/8/8/5n2/8/4K2r w - - 0 1", true},           // two are possible
     };
     InitOnce();
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "model_support.h"
 
 #include "frontend/atak.h"
+#include "frontend/util.h"
 
 using namespace model_test;
 
@@ -169,15 +170,34 @@ TEST(FrontendSan, ReadsMoves) {
         {Start, "e2e4" + std::string(124, '7'), ""},
         {Start, "?", ""},
         {Start, "Z", ""},
-        // Set-up positions may hold a pawn on its last rank: captures by files
-        // look for no square beyond the board.
-        {"1P2k3/8/8/8/8/8/8/4K3 w - - 0 1", "ba", ""},
-        {"1P2k3/8/8/8/8/8/8/4K3 w - - 0 1", "bxc", ""},
-        {"4k3/8/8/8/8/8/8/4K1p1 b - - 0 1", "gh", ""},
-        {"4k3/8/8/8/8/8/8/4K1p1 b - - 0 1", "gf", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Read(c.fen, c.text), c.coord) << c.fen << " [" << c.text << "]";
+
+    // A pawn on its last rank, which no set-up accepts any more, put there by
+    // hand: captures by files still look for no square beyond the board.
+    const struct {
+        const char* fen;
+        int side, from, to;
+        const char* text;
+    } edge_cases[] = {
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", white, B7, B8, "ba"},
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", white, B7, B8, "bxc"},
+        {"4k3/8/8/8/8/8/6p1/4K3 b - - 0 1", black, G2, G1, "gh"},
+        {"4k3/8/8/8/8/8/6p1/4K3 b - - 0 1", black, G2, G1, "gf"},
+    };
+    for (const auto& c : edge_cases) {
+        SetPosition(c.fen);
+        BitBoard& pawns = board.pieces[c.side][pawn];
+        pawns = (pawns & NotBitPosArray[c.from]) | BitPosArray[c.to];
+        UpdateFriends();
+        UpdateCBoard();
+        UpdateRotated();
+        ASSERT_EQ(cboard[c.to], pawn);
+        const MoveEntry* found = nullptr;
+        Printed([&] { found = ValidateMove(c.text); });
+        EXPECT_EQ(found, nullptr) << c.fen << " [" << c.text << "]";
+    }
 }
 
 TEST(FrontendSan, AmbiguityIsReportedWithTheBoard) {
