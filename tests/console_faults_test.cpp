@@ -106,7 +106,8 @@ TEST(ConsoleFaults, TypedMovesReachTheAdapterInCoordinates) {
 }
 
 // setboard at the console and in xboard mode reaches the adapter once the
-// front end has accepted the position; a position it refuses is not sent.
+// front end has accepted the position, as the front end read it; a position
+// it refuses is not sent.
 TEST(ConsoleFaults, SetboardIsPassedOnOnlyWhenAccepted) {
     const std::string fen = "4k3/8/8/8/8/8/4P3/4K2R w K - 0 1";
     Console c;
@@ -124,6 +125,22 @@ TEST(ConsoleFaults, SetboardIsPassedOnOnlyWhenAccepted) {
     EXPECT_TRUE(referee.play(lines.back().substr(13))) << lines.back();
     c.sync();
     c.received();
+
+    // What goes on is the position as read, which the adapter's stricter
+    // reader takes: the text's loose forms ended the program there.
+    const struct {
+        const char* typed;
+        const char* sent;
+    } loose[] = {
+        {"4k2x/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        {"r3k3/8/8/8/8/8/8/4K3 b -q - 7 30", "r3k3/8/8/8/8/8/8/4K3 b q - 7 30"},
+        {"4k3/8/8/8/8/8/4P3/4K2R w K -", "4k3/8/8/8/8/8/4P3/4K2R w K - 0 1"},
+    };
+    for (const auto& l : loose) {
+        SCOPED_TRACE(l.typed);
+        c.run(std::string("setboard ") + l.typed);
+        EXPECT_EQ(c.received(), Lines{std::string("setboard ") + l.sent});
+    }
 
     // The last four are positions no game reaches: passed on, they ended the
     // program in the adapter, which takes them for a bad FEN.

@@ -480,7 +480,12 @@ void cmd_setboard() {
     }
     NewPosition();
     PromptForSideToMove();
-    SetMessage("setboard ", token[1]);
+    // The position as read here, not the text: the adapter's reader is
+    // stricter (unknown letters, short ranks) and ends the program on a FEN
+    // it cannot read.
+    char fen[128];
+    PositionToFEN(fen, sizeof fen);
+    SetMessage("setboard ", fen);
     AutoGoAtConsole();
 }
 
