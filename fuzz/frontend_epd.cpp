@@ -2,9 +2,15 @@
 // Fuzz target: the front end's FEN/EPD reader, one position a line, and its
 // EPD file reader on the same text. A refused line must leave the board as it
 // was; a taken one must give a valid board with its "id" and "bm" texts ended
-// within their buffers, whose FEN reads back as the same board.
+// within their buffers, whose FEN reads back as the same board and is taken by
+// the adapter's and the engine's readers, which the front end passes it to.
 #include <cstring>
 #include <string>
+
+#include "adapter_setup.h"
+#include "engine/fen.h"
+#include "engine/option.h"
+#include "engine/protocol.h"
 
 #include "frontend/common.h"
 #include "frontend/epd.h"
@@ -17,6 +23,9 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();
     Initialize();
+    fuzz::adapter_tables_init();
+    engine::option_init();
+    engine::engine_tables_init();
     return 0;
 }
 
@@ -47,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Board taken = board;
         if (ParseEPD(fen) != 0 || std::memcmp(&board, &taken, sizeof(Board)) != 0)
             fuzz::finding("own FEN reads back as another board", fen, data, size);
+        static adapter::board_t adapter_board;
+        if (fuzz::read_adapter_fen(&adapter_board, fen).exited)
+            fuzz::finding("the adapter refuses the FEN passed on", fen, data, size);
+        static engine::board_t engine_board;
+        int bad_pos = 0;
+        if (!engine::board_try_from_fen(&engine_board, fen, &bad_pos))
+            fuzz::finding("the engine refuses the FEN passed on", fen, data, size);
         NewPosition();
         TreePtr[2] = TreePtr[1];
         GenMoves(1);
