@@ -87,7 +87,9 @@ void search_update_current() {
     const double time = my_timer_elapsed_real(&current.timer);
     current.time = time;
     current.total_nodes = pool_node_count();
-    current.speed = time >= 1.0 ? double(current.total_nodes) / time : 0.0;
+    // Any measurable time gives the real rate: a search shorter than a second is no
+    // slower for it.
+    current.speed = time > 0.0 ? double(current.total_nodes) / time : 0.0;
     current.cpu = my_timer_cpu_usage(&current.timer);
 }
 

@@ -663,10 +663,16 @@ TEST_F(EngineSearch, ProgressLinesFollowTheElapsedTime) {
     search_clear();
     search_main()->current.node_count = 1234;
 
-    // Speed only from one second on.
-    freeze_timer(0.5, 0.25);
+    // The real rate as soon as any time has passed, not only from one second on.
+    freeze_timer(0.0, 0.0);
     search_update_current();
     EXPECT_EQ(search_main()->current.speed, 0.0);
+    freeze_timer(0.004, 0.004);
+    search_update_current();
+    EXPECT_EQ(search_main()->current.speed, 308500.0);
+    freeze_timer(0.5, 0.25);
+    search_update_current();
+    EXPECT_EQ(search_main()->current.speed, 2468.0);
     EXPECT_EQ(search_main()->current.cpu, 0.5);
     freeze_timer(2.0, 2.0);
     search_update_current();
