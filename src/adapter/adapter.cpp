@@ -408,10 +408,10 @@ void send_pv() {
 
     if (XB.post) {
         if (State.mode == THINK || State.mode == ANALYSE) {
-            xboard_send(&XBoard, "%d %+d %.0f %lld %s", Uci.pv_depth, Uci.pv_score,
+            xboard_send(&XBoard, "%d %d %.0f %lld %s", Uci.pv_depth, Uci.pv_score,
                         Uci.elapsed * 100.0, nodes, pv);
         } else if (State.mode == PONDER && option_get_bool("ShowPonder") && pondering) {
-            xboard_send(&XBoard, "%d %+d %.0f %lld (%s) %s", Uci.pv_depth, Uci.pv_score,
+            xboard_send(&XBoard, "%d %d %.0f %lld (%s) %s", Uci.pv_depth, Uci.pv_score,
                         Uci.elapsed * 100.0, nodes, predicted, pv);
         }
     }

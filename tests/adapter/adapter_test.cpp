@@ -175,6 +175,27 @@ TEST_F(AdapterXboard, ColourCommandsOnlyForTheSideToMove) {
     EXPECT_TRUE(engine_lines().empty());
 }
 
+// The score of a thinking line is a plain integer, as strict parsers read it; mate
+// distances become scores near MateScore.
+TEST_F(AdapterXboard, ThinkingScoresArePlainIntegers) {
+    const struct {
+        const char* score;
+        const char* line;
+    } cases[] = {
+        {"cp 40", "3 40 15 700 e5 Nf3 Nc6"},      {"cp 0", "3 0 15 700 e5 Nf3 Nc6"},
+        {"cp -51", "3 -51 15 700 e5 Nf3 Nc6"},    {"mate 3", "3 9995 15 700 e5 Nf3 Nc6"},
+        {"mate -2", "3 -9996 15 700 e5 Nf3 Nc6"},
+    };
+    xb("new");
+    xb("post");
+    xb("e2e4");
+    engine_lines();
+    for (const auto& c : cases) {
+        eng(std::string("info depth 3 score ") + c.score + " time 150 nodes 700 pv e7e5 g1f3 b8c6");
+        EXPECT_EQ(xboard_lines(), Lines{c.line}) << c.score;
+    }
+}
+
 TEST_F(AdapterXboard, NewGameAndTheUsersFirstMove) {
     xb("new");
     EXPECT_EQ(engine_lines(), Lines{"ucinewgame"});
@@ -432,15 +453,15 @@ TEST_F(AdapterPlay, PonderHitGoesOnWithTheSameSearch) {
     EXPECT_EQ(lines.back().substr(lines.back().size() - 7), " ponder") << lines.back();
     xb("post");
     eng("info depth 4 score cp 30 time 200 nodes 900 pv b8c6 f1b5");
-    EXPECT_EQ(xboard_lines(), Lines{"4 +30 20 900 (Nf3) Nc6 Bb5"});
+    EXPECT_EQ(xboard_lines(), Lines{"4 30 20 900 (Nf3) Nc6 Bb5"});
 
     xb("g1f3");
     EXPECT_EQ(engine_lines(), Lines{"ponderhit"}) << "no new position after a hit";
     EXPECT_EQ(State.mode, adapter::THINK);
     EXPECT_TRUE(contains(log_lines(), "KORBIDEX PONDER -> THINK (*** HIT ***)"));
-    EXPECT_EQ(xboard_lines(), Lines{"4 +30 20 900 Nc6 Bb5"});
+    EXPECT_EQ(xboard_lines(), Lines{"4 30 20 900 Nc6 Bb5"});
     eng("bestmove b8c6 ponder f1b5");
-    EXPECT_EQ(xboard_lines(), (Lines{"4 +30 20 900 Nc6 Bb5", "move b8c6"}));
+    EXPECT_EQ(xboard_lines(), (Lines{"4 30 20 900 Nc6 Bb5", "move b8c6"}));
     // Black's clock has been charged for the thinking time, so only its shape is fixed.
     const std::string go = engine_lines().back();
     EXPECT_EQ(go.rfind("go wtime 300000 btime ", 0), 0u) << go;
