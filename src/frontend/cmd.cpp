@@ -101,8 +101,8 @@ void TakeBack() {
 // Commands a GUI sends that the adapter carries out and the table above does
 // not name; in xboard mode they are passed on as typed.
 constexpr const char* AdapterOnly[] = {
-    "computer", "draw",  "playother", "sd",      ".",      "pause",
-    "resume",   "reset", "hashon",    "hashoff", "nullon", "nulloff",
+    "computer", "draw",   "playother", "sd",     ".",       "pause",  "resume",
+    "reset",    "hashon", "hashoff",   "nullon", "nulloff", "option",
 };
 
 bool IsAdapterOnly(const char* word) {

@@ -43,7 +43,12 @@ TEST_F(AdapterXboard, FeaturesThenDoneOnceTheEngineIsReady) {
         "feature name=1",      "feature pause=0",    "feature ping=1",
         "feature playother=1", "feature reuse=1",    "feature san=0",
         "feature setboard=1",  "feature sigint=0",   "feature sigterm=0",
-        "feature time=1",      "feature usermove=1", "feature variants=\"normal\""};
+        "feature time=1",      "feature usermove=1", "feature variants=\"normal\"",
+        // The engine's options as it declared them, then the adapter's book.
+        "feature option=\"Hash -spin 32 4 1024\"",
+        "feature option=\"NullMove Pruning -combo Always /// *Fail High /// Never\"",
+        "feature option=\"Adapter Book -check 0\"",
+        "feature option=\"Adapter Book File -string book.bin\""};
     EXPECT_EQ(xboard_lines(), features) << "no done=1 before the engine is ready";
     eng("readyok");
     EXPECT_EQ(xboard_lines(), Lines{"feature done=1"});
@@ -60,9 +65,13 @@ TEST_F(AdapterPlay, DoneAtOnceWhenReadyFirstAndChess960Announced) {
     EXPECT_TRUE(xboard_lines().empty()) << "protover 1 until xboard says otherwise";
     xb("protover 2");
     Lines lines = xboard_lines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "feature variants=\"normal,fischerandom\"");
-    EXPECT_EQ(lines.back(), "feature done=1");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_TRUE(contains(lines, "feature variants=\"normal,fischerandom\""));
+    // Ponder and UCI_Chess960 follow "hard", "easy" and "variant": they are not offered.
+    const Lines last = {"feature option=\"Hash -spin 32 4 1024\"",
+                        "feature option=\"Adapter Book -check 0\"",
+                        "feature option=\"Adapter Book File -string book.bin\"", "feature done=1"};
+    EXPECT_EQ(Lines(lines.end() - 4, lines.end()), last);
 }
 
 TEST_F(AdapterXboard, LevelTimeAndOtim) {
