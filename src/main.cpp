@@ -305,7 +305,6 @@ int main(int argc, char* argv[]) {
         uci_main_loop();
     }
 
-    if (flags & XBOARD) adapter::QuietMissingOptionFile = true;
     console_main(easy, memory_given ? memory : 0, post, manual);
     return 0;
 }
