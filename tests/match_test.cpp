@@ -63,6 +63,64 @@ TEST(MatchStats, EloAndMarginOfKnownScores) {
     EXPECT_DOUBLE_EQ(elo_estimate(3, 2, 1).score, 4.0 / 6.0);
 }
 
+TEST(MatchStats, SprtBoundsAndLogLikelihoodRatioOfKnownPairCounts) {
+    // Worked out apart from the tool: each hypothesis's likelihood maximised over the pair
+    // distributions of its mean score, through the dual problem in one variable, maximised by
+    // golden-section search (an empty count taken as 0.001 pair).
+    const struct {
+        pentanomial_t pairs; // LL, LD, DD+WL, WD, WW
+        double elo0, elo1, llr;
+    } cases[] = {
+        {{{0, 0, 0, 0, 0}}, 0, 5, 0.0},           {{{1, 4, 10, 4, 1}}, 0, 5, -0.010348},
+        {{{2, 10, 30, 20, 8}}, 0, 5, 0.603698},   {{{0, 1, 3, 6, 10}}, 0, 200, 8.170011},
+        {{{3, 9, 12, 5, 1}}, 50, 100, -4.425980}, {{{0, 0, 12, 0, 0}}, 50, 100, -2.093291},
+        {{{0, 0, 0, 0, 7}}, 0, 200, 2.929162},    {{{150, 600, 1400, 700, 170}}, -1, 3, 3.300606},
+        {{{1, 0, 0, 0, 1}}, 0, 10, -0.000831},
+    };
+    for (const auto& c : cases) {
+        const long* n = c.pairs.count;
+        SCOPED_TRACE(std::to_string(n[0]) + " " + std::to_string(n[1]) + " " +
+                     std::to_string(n[2]) + " " + std::to_string(n[3]) + " " +
+                     std::to_string(n[4]));
+        EXPECT_NEAR(sprt_llr(c.pairs, c.elo0, c.elo1), c.llr, 1e-5);
+    }
+    const struct {
+        double alpha, beta, lower, upper;
+    } bounds[] = {
+        {0.05, 0.05, -2.944439, 2.944439},
+        {0.05, 0.1, -2.251292, 2.890372},
+        {0.1, 0.1, -2.197225, 2.197225},
+    };
+    for (const auto& b : bounds) {
+        const sprt_bounds_t got = sprt_bounds(b.alpha, b.beta);
+        EXPECT_NEAR(got.lower, b.lower, 1e-6) << b.alpha << " " << b.beta;
+        EXPECT_NEAR(got.upper, b.upper, 1e-6) << b.alpha << " " << b.beta;
+    }
+    EXPECT_NEAR(score_from_elo(200.0), 0.759747, 1e-6);
+}
+
+TEST(MatchStats, NormalisedEloOfKnownPairCounts) {
+    const struct {
+        pentanomial_t pairs;
+        const char* text;
+    } cases[] = {
+        {{{1, 4, 10, 4, 1}}, "+0.0 +/- 107.7"},
+        {{{2, 10, 30, 20, 8}}, "+81.3 +/- 57.6"},
+        {{{0, 1, 3, 6, 10}}, "+346.1 +/- 107.7"},
+        {{{150, 600, 1400, 700, 170}}, "+12.3 +/- 8.8"},
+        // No spread: an even result, or a sweep.
+        {{{0, 0, 5, 0, 0}}, "+0.0 +/- inf"},
+        {{{0, 0, 0, 0, 3}}, "+inf"},
+        {{{4, 0, 0, 0, 0}}, "-inf"},
+        {{{0, 0, 0, 0, 0}}, "none"},
+    };
+    for (const auto& c : cases) {
+        char text[64];
+        elo_format(normalised_elo(c.pairs), text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
 TEST(MatchRules, PositionsThatEndTheGame) {
     match_rules_init();
     const struct {
