@@ -490,18 +490,10 @@ TEST_F(MatchTool, FirstGamePlaysOnlyTheRestOfTheMatch) {
 TEST_F(MatchTool, SprtAcceptsH0AgainstItselfAndCountsPairs) {
     const std::string pgn = dir_ + "/sprt.pgn";
     files_.push_back(pgn);
-    const std::vector<std::string> args = {
-        "--engine2",  ZZ_BUILD_DIR "/zeruzariz --uci",
-        "--name1",    "one",
-        "--name2",    "two",
-        "--depth",    "2",
-        "--openings", ZZ_TEST_DATA_DIR "/../../docs/openings.pgn",
-        "--plies",    "8",
-        "--sprt",     "50",
-        "100",        "0.05",
-        "0.05",       "--concurrency",
-        "2",          "--pgn",
-        pgn};
+    std::vector<std::string> args = split_command(
+        "--name1 one --name2 two --depth 2 --plies 8 --sprt 50 100 0.05 0.05 --concurrency 2");
+    args.insert(args.end(), {"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--openings",
+                             ZZ_TEST_DATA_DIR "/../../docs/openings.pgn", "--pgn", pgn});
     std::string out;
     ASSERT_EQ(run(args, &out), 0) << out;
     EXPECT_NE(out.find("sprt: 1 pairs, LLR -0.17 (-2.94, +2.94)\n"), std::string::npos) << out;
@@ -529,32 +521,12 @@ TEST_F(MatchTool, SprtAcceptsH0AgainstItselfAndCountsPairs) {
 
 TEST_F(MatchTool, SprtAcceptsH1AgainstAMuchWeakerEngine) {
     if (access("/usr/games/fairymax", X_OK) != 0) GTEST_SKIP() << "fairymax is not installed";
-    const std::string openings = ZZ_TEST_DATA_DIR "/../../docs/openings.pgn";
-    const std::vector<std::string> args = {"--engine2",
-                                           "/usr/games/fairymax",
-                                           "--proto2",
-                                           "xboard",
-                                           "--name1",
-                                           "one",
-                                           "--time",
-                                           "1000",
-                                           "--inc",
-                                           "10",
-                                           "--max-moves",
-                                           "100",
-                                           "--openings",
-                                           openings,
-                                           "--plies",
-                                           "8",
-                                           "--sprt",
-                                           "0",
-                                           "200",
-                                           "0.1",
-                                           "0.1",
-                                           "--games",
-                                           "60",
-                                           "--jobs",
-                                           "2"};
+    // A fixed depth for both, so that neither the machine's load nor a slower build (the
+    // sanitizers) changes the games.
+    std::vector<std::string> args =
+        split_command("--engine2 /usr/games/fairymax --proto2 xboard --name1 one --depth 4 "
+                      "--max-moves 100 --plies 8 --sprt 0 200 0.1 0.1 --games 60 --jobs 2");
+    args.insert(args.end(), {"--openings", ZZ_TEST_DATA_DIR "/../../docs/openings.pgn"});
     std::string out;
     const int status = run(args, &out);
     EXPECT_NE(out.find("sprt: H1 accepted after "), std::string::npos) << out;
