@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program under fastchess, the tournament manager that distributed testing frameworks
 // run on each machine: its UCI compliance check, and a short match with the settings such a
-// framework's worker uses (its test environment, strict warnings, Hash and Threads set).
+// framework's worker uses (the bare program, its test environment, strict warnings, Hash and
+// Threads set).
 // fastchess is built from the source snapshot beside the project by its build script, once,
 // into a cache folder; without the script the tests are skipped.
 #include <gtest/gtest.h>
@@ -106,9 +107,15 @@ TEST(Fastchess, ComplianceCheckPasses) {
     std::string why;
     const std::string manager = fastchess(&why);
     if (manager.empty()) GTEST_SKIP() << why;
-    std::string out;
-    EXPECT_EQ(run(manager, {"--compliance", ZZ_BUILD_DIR "/zeruzariz", "--uci"}, &out), 0) << out;
-    EXPECT_NE(out.find("Engine passed all compliance checks."), std::string::npos) << out;
+    // Started bare, as a distributed testing worker starts engines, and with --uci.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--compliance", ZZ_BUILD_DIR "/zeruzariz"},
+             {"--compliance", ZZ_BUILD_DIR "/zeruzariz", "--uci"}}) {
+        SCOPED_TRACE(args.size() == 2 ? "bare" : "--uci");
+        std::string out;
+        EXPECT_EQ(run(manager, args, &out), 0) << out;
+        EXPECT_NE(out.find("Engine passed all compliance checks."), std::string::npos) << out;
+    }
 }
 
 TEST(Fastchess, MatchAsADistributedTestingWorkerRunsItHasNoWarning) {
@@ -119,9 +126,10 @@ TEST(Fastchess, MatchAsADistributedTestingWorkerRunsItHasNoWarning) {
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     const std::string pgn = dir + "/games.pgn";
 
-    std::vector<std::string> each = {"-each", "proto=uci", "args=--uci", "tc=3+0.03",
-                                     "option.Hash=8"};
-    // Every test of such a framework sets Threads; only an engine that declares it takes it.
+    // The bare program, as the worker starts it.
+    // Every test of such a framework sets Threads and Hash; an option the engine does not
+    // declare is a warning, so Threads is set once the engine has it.
+    std::vector<std::string> each = {"-each", "proto=uci", "tc=3+0.03", "option.Hash=8"};
     if (declares_option("Threads")) each.push_back("option.Threads=1");
     std::vector<std::string> args = {"-engine", "cmd=" ZZ_BUILD_DIR "/zeruzariz", "name=dev",
                                      "-engine", "cmd=" ZZ_BUILD_DIR "/zeruzariz", "name=base"};
