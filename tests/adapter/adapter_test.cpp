@@ -37,13 +37,16 @@ TEST_F(AdapterXboard, FeaturesThenDoneOnceTheEngineIsReady) {
     engine_lines();
     xb("xboard");
     xb("protover 2");
-    const Lines features = {
-        "feature done=0",      "feature analyze=1",  "feature colors=0",
-        "feature draw=1",      "feature ics=1",      "feature myname=\"VESK Chess\"",
-        "feature name=1",      "feature pause=0",    "feature ping=1",
-        "feature playother=1", "feature reuse=1",    "feature san=0",
-        "feature setboard=1",  "feature sigint=0",   "feature sigterm=0",
-        "feature time=1",      "feature usermove=1", "feature variants=\"normal\""};
+    const Lines features = {"feature done=0",     "feature analyze=1",
+                            "feature colors=0",   "feature draw=1",
+                            "feature ics=1",      "feature myname=\"VESK Chess\"",
+                            "feature name=1",     "feature pause=0",
+                            "feature ping=1",     "feature playother=1",
+                            "feature reuse=1",    "feature san=0",
+                            "feature setboard=1", "feature sigint=0",
+                            "feature sigterm=0",  "feature time=1",
+                            "feature usermove=1", "feature memory=1",
+                            "feature smp=1",      "feature variants=\"normal\""};
     EXPECT_EQ(xboard_lines(), features) << "no done=1 before the engine is ready";
     eng("readyok");
     EXPECT_EQ(xboard_lines(), Lines{"feature done=1"});
