@@ -208,6 +208,24 @@ TEST_F(UciThreads, ThreadsChangedBetweenGamesAndDuringASearch) {
     EXPECT_TRUE(legal_answer(after_e4, lines.back())) << lines.back();
 }
 
+// Threads started by the "go" that follows at once must join that very search:
+// helpers that counted searches only from their own first moment missed it, and
+// the answer never came.
+TEST_F(UciThreads, ThreadsStartedJustBeforeASearchJoinIt) {
+    constexpr int Rounds = 40;
+    std::string burst;
+    for (int i = 0; i < Rounds; i++)
+        burst += "setoption name Threads value " + std::string(i % 2 == 0 ? "6" : "1") +
+                 "\nposition startpos\ngo depth 2\n";
+    ASSERT_TRUE(engine.write(burst));
+    for (int i = 0; i < Rounds; i++) {
+        SCOPED_TRACE("search " + std::to_string(i + 1));
+        const std::vector<std::string> lines = answer();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(legal_answer(engine::StartFen, lines.back())) << lines.back();
+    }
+}
+
 TEST_F(UciThreads, BadThreadCountsAreHeldOrRefusedWithAWord) {
     struct Case {
         const char* value;
