@@ -65,7 +65,7 @@ TEST(ProgramGuiStart, XboardProbeInOneWriteGetsTheWholeFeatureList) {
         EXPECT_EQ(lines.back(), "feature done=1");
         for (size_t i = head.size(); i < lines.size(); ++i)
             EXPECT_TRUE(starts_with(lines[i], "feature ")) << lines[i];
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "feature option=\"Hash -spin 16 4 1024\""),
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "feature option=\"Hash -spin 16 4 65536\""),
                   lines.end());
     }
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench [DEPTH]: fixed-depth searches of built-in positions with a cleared hash
-// table and no book. The node total is the search's signature: it changes
-// exactly when a change alters the search.
+// bench [DEPTH [THREADS]]: fixed-depth searches of built-in positions with a
+// cleared hash table and no book. On one thread the node total is the search's
+// signature: it changes exactly when a change alters the search. On more, the
+// total varies from run to run; the rate is what is measured.
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -22,17 +23,29 @@ namespace {
 // The program's "bench" mode searches the same positions at the same default depth.
 constexpr int DefaultDepth = BenchDefaultDepth;
 
+// A whole number in min..max, or false.
+bool number_in(const char* text, long min, long max, int* number) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < min || value > max) return false;
+    *number = static_cast<int>(value);
+    return true;
+}
+
 int run(int argc, char** argv) {
     int depth = DefaultDepth;
-    if (argc > 1) {
-        char* end = nullptr;
-        const long value = std::strtol(argv[1], &end, 10);
-        if (end == argv[1] || *end != '\0' || value < 1 || value >= engine::DepthMax) {
-            std::fprintf(stderr, "bench: DEPTH must be a number from 1 to %d\n",
-                         engine::DepthMax - 1);
-            return 2;
-        }
-        depth = static_cast<int>(value);
+    if (argc > 1 && !number_in(argv[1], 1, engine::DepthMax - 1, &depth)) {
+        std::fprintf(stderr, "bench: DEPTH must be a number from 1 to %d\n", engine::DepthMax - 1);
+        return 2;
+    }
+    int threads = 1;
+    if (argc > 2 && !number_in(argv[2], 1, engine::ThreadMax, &threads)) {
+        std::fprintf(stderr, "bench: THREADS must be a number from 1 to %d\n", engine::ThreadMax);
+        return 2;
+    }
+    if (argc > 3) {
+        std::fprintf(stderr, "bench: usage: bench [DEPTH [THREADS]]\n");
+        return 2;
     }
 
     engine::option_init();
@@ -48,6 +61,10 @@ int run(int argc, char** argv) {
     engine::pipefd_a2e_0_stream = fdopen(input[0], "r");
     engine::option_set("OwnBook", "false");
     engine::init();
+    if (!engine::pool_resize(threads)) {
+        std::fprintf(stderr, "bench: only %d threads could be started\n", engine::pool_size());
+        return 1;
+    }
 
     unsigned long long total = 0;
     const double start = engine::now_real();
@@ -68,6 +85,7 @@ int run(int argc, char** argv) {
     }
     double time = engine::now_real() - start;
     if (time < 0.001) time = 0.001;
+    if (threads > 1) std::printf("threads %d\n", threads);
     std::printf("nodes %llu time %.3f nps %.0f\n", total, time, double(total) / time);
     return 0;
 }

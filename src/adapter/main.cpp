@@ -28,6 +28,8 @@ bool adapter_init_done = false;
 static void send_engine_option(const char* name, const char* value) {
     uci_send_option(&Uci, name, "%s", value);
     if (my_string_equal(name, "Hash")) option_parse_int(value, &HashSize);
+    if (my_string_equal(name, "Threads") && option_parse_int(value, &CoreCount) && CoreCount < 1)
+        CoreCount = 1; // as the engine holds it
 }
 
 // The engine part of quit: a live search is stopped first. After a fatal error

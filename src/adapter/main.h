@@ -15,6 +15,8 @@ extern bool adapter_init_done;
 
 // The hash size last given to the engine, in megabytes.
 extern int HashSize;
+// The number of search threads last given to the engine.
+extern int CoreCount;
 
 // The adapter thread's whole life; does not return.
 int main_adapter(int argc, char* argv[]);

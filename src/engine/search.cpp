@@ -274,9 +274,10 @@ void search() {
     search_update_current();
 }
 
-// A helper's check: it leaves once the main thread has its answer.
+// A helper's check: it leaves once the main thread has its answer, and at a node
+// limit reached, which the main thread then sees at its own next check.
 static void helper_check() {
-    if (pool_stopping()) throw search_abort_t{};
+    if (pool_stopping() || node_limit_reached()) throw search_abort_t{};
 }
 
 void search_check(search_thread_t* thread) {

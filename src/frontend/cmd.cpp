@@ -178,6 +178,7 @@ const Command commands[] = {
     {"bk", cmd_bk},
     {"black", cmd_black},
     {"book", cmd_book},
+    {"cores", cmd_cores},
     {"depth", cmd_depth},
     {"easy", cmd_easy},
     {"edit", cmd_edit},
