@@ -339,8 +339,8 @@ TEST(ConsoleFaults, QuitWaitsForTheBookBeingBuilt) {
         }
     }
     ASSERT_TRUE(c.process().write("book add games.pgn\nquit\n"));
-    c.process().read_all(120.0);
-    EXPECT_EQ(c.process().wait(120.0), 0);
+    c.process().read_all(zz_test::SearchSeconds);
+    EXPECT_EQ(c.process().wait(zz_test::SearchSeconds), 0);
     EXPECT_EQ(file_names(c.dir().path()),
               (Lines{"adapter.log", "book.bin", "games.pgn", "zeruzariz.ini"}));
 

@@ -52,7 +52,7 @@ Lines RunProgram(const Scratch& dir, const std::string& input) {
     zz_test::Process program({}, options);
     program.write(input);
     program.close_input();
-    Lines lines = program.read_all(120.0);
+    Lines lines = program.read_all(zz_test::SearchSeconds);
     EXPECT_EQ(program.wait(30.0), 0);
     return lines;
 }

@@ -24,7 +24,7 @@ using zz_test::split_words;
 namespace {
 
 // Generous: the machine may be loaded and the build sanitized.
-constexpr double Answer = 60.0;
+constexpr double Answer = zz_test::SearchSeconds;
 // How long to watch for an answer that must not come. Waiting longer can
 // never make such a test fail wrongly; it only makes it slower.
 constexpr double Quiet = 1.0;

@@ -324,7 +324,7 @@ TEST(ProgramUci, HeavyInputBurstIsAnsweredInFull) {
     UciSession s;
     // Written from a second thread, as a GUI would, while this one reads.
     std::thread writer([&] { EXPECT_TRUE(s.p.write(input)); });
-    auto answered = s.p.read_until("readyok", 120.0);
+    auto answered = s.p.read_until("readyok", zz_test::SearchSeconds);
     // A stuck program is killed, so that the writer is released.
     if (!answered) s.p.wait(0.0);
     writer.join();

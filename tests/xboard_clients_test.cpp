@@ -22,7 +22,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr double Answer = 60.0;
+constexpr double Answer = zz_test::SearchSeconds;
 
 // A scratch folder with a configuration that logs and keeps the engine's book off.
 class XboardClient : public ::testing::Test {
