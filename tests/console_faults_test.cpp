@@ -258,11 +258,11 @@ TEST(ConsoleFaults, OverlongLinesAreRefusedWhole) {
     EXPECT_EQ(c.sync(), (Lines{refused, Version}));
     EXPECT_EQ(c.received(), Lines{});
 
-    // In pieces: still one line, still refused.
+    // In pieces, each read on its own: still one line, still refused.
     ASSERT_TRUE(c.process().write(std::string(3000, 'x')));
-    usleep(100000);
+    ASSERT_TRUE(c.process().wait_input_taken());
     ASSERT_TRUE(c.process().write(std::string(3000, 'x')));
-    usleep(100000);
+    ASSERT_TRUE(c.process().wait_input_taken());
     ASSERT_TRUE(c.process().write("e4\nversion\n"));
     EXPECT_EQ(c.sync(), (Lines{refused, Version}));
 
@@ -279,7 +279,7 @@ TEST(ConsoleFaults, ClockLinesOncePerLine) {
     Console c;
     c.sync();
     ASSERT_TRUE(c.process().write("vers"));
-    usleep(300000);
+    ASSERT_TRUE(c.process().wait_input_taken()); // read alone, before the rest is written
     ASSERT_TRUE(c.process().write("ion\n"));
     EXPECT_EQ(c.sync(true), (Lines{"TimeLimit[0] = 0", "TimeLimit[1] = 0", Version}));
 }

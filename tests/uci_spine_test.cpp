@@ -269,10 +269,11 @@ TEST(ProgramUci, PositionAndGoDoNotCrash) {
 // A line that reaches the program in pieces must reach the engine as one line.
 TEST(ProgramUci, LineWrittenInPiecesStaysOneCommand) {
     UciSession s;
+    // Each piece is read on its own before the next is written.
     ASSERT_TRUE(s.p.write("setoption name Ha"));
-    usleep(200000); // let the first piece be forwarded on its own
+    ASSERT_TRUE(s.p.wait_input_taken());
     ASSERT_TRUE(s.p.write("sh value 5"));
-    usleep(200000);
+    ASSERT_TRUE(s.p.wait_input_taken());
     ASSERT_TRUE(s.p.write("12\n"));
     std::vector<std::string> lines = s.handshake();
     ASSERT_GE(lines.size(), 3u);
