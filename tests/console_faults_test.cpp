@@ -237,6 +237,7 @@ TEST(ConsoleFaults, LinesTypedAheadOfTheComputersGoAreKept) {
     c.received();
     ASSERT_TRUE(c.process().write("e4\nversion\n"));
     Lines lines = c.until("My move is : ");
+    ASSERT_TRUE(!lines.empty() && starts_with(lines.back(), "My move is : ")) << "no move";
     const std::string answer = lines.back();
     const Lines rest = c.sync();
     lines.insert(lines.end(), rest.begin(), rest.end());
@@ -340,7 +341,7 @@ TEST(ConsoleFaults, QuitWaitsForTheBookBeingBuilt) {
     }
     ASSERT_TRUE(c.process().write("book add games.pgn\nquit\n"));
     c.process().read_all(zz_test::SearchSeconds);
-    EXPECT_EQ(c.process().wait(zz_test::SearchSeconds), 0);
+    EXPECT_EQ(c.process().wait(zz_test::AnswerSeconds), 0);
     EXPECT_EQ(file_names(c.dir().path()),
               (Lines{"adapter.log", "book.bin", "games.pgn", "zeruzariz.ini"}));
 

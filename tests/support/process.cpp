@@ -95,6 +95,7 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
     close(out[1]);
     close(err[1]);
     in_ = in[1];
+    fcntl(in_, F_SETFL, fcntl(in_, F_GETFL) | O_NONBLOCK);
     out_ = out[0];
     err_ = err[0];
 }
@@ -116,13 +117,22 @@ Process::~Process() {
 
 bool Process::write(const std::string& bytes) {
     if (in_ < 0) return false;
+    // May run on a thread of its own beside the reads (a GUI writing ahead),
+    // so it touches nothing but the input descriptor.
+    const double deadline = now_seconds() + SearchSeconds;
     const char* data = bytes.data();
     size_t size = bytes.size();
     while (size > 0) {
         ssize_t written = ::write(in_, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return false;
+            if (errno != EAGAIN) return false;
+            // A child that has stopped reading must not hang the test.
+            const double left = deadline - now_seconds();
+            if (left <= 0) return false;
+            struct pollfd p = {in_, POLLOUT, 0};
+            poll(&p, 1, static_cast<int>(left * 1000.0) + 1);
+            continue;
         }
         data += written;
         size -= static_cast<size_t>(written);

@@ -28,7 +28,7 @@ constexpr double AnswerSeconds = 10.0 * TimeScale;
 constexpr double SearchSeconds = 30.0 * TimeScale;
 // Once the running test has failed, no read waits longer than this: waiting
 // can no longer change the verdict, only delay it.
-constexpr double AfterFailureSeconds = 1.0 * TimeScale;
+constexpr double AfterFailureSeconds = 0.1 * TimeScale;
 
 // Where and how the child runs.
 struct ProcessOptions {
@@ -47,7 +47,8 @@ class Process {
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // Sends the bytes as they are; false if the child no longer reads.
+    // Sends the bytes as they are; false if the child no longer reads, or
+    // has not taken them within SearchSeconds.
     bool write(const std::string& bytes);
     // Sends the text followed by a newline.
     bool write_line(const std::string& line);
@@ -61,14 +62,14 @@ class Process {
     // The next line of standard output without its newline; nothing on
     // time-out or at the end of output (a last unterminated piece is returned).
     // Every read waits at most AfterFailureSeconds once the test has failed.
-    std::optional<std::string> read_line(double timeout_seconds = 20.0);
+    std::optional<std::string> read_line(double timeout_seconds = AnswerSeconds);
     // Lines up to and including the first one for which the text is a prefix;
     // nothing if the output ends or the time runs out first (the lines read so
     // far are kept in lines_read()).
     std::optional<std::vector<std::string>> read_until(const std::string& prefix,
-                                                       double timeout_seconds = 20.0);
+                                                       double timeout_seconds = AnswerSeconds);
     // Every line until the end of standard output (or the time-out).
-    std::vector<std::string> read_all(double timeout_seconds = 20.0);
+    std::vector<std::string> read_all(double timeout_seconds = AnswerSeconds);
     // Lines gathered by the last read_until().
     const std::vector<std::string>& lines_read() const { return lines_; }
     // The last lines the child wrote on standard output (read or not yet read)
@@ -78,7 +79,7 @@ class Process {
 
     // Waits for the child to end: its exit status, 128 + signal number if a
     // signal ended it, or -1 if it still runs after the time-out (it is then killed).
-    int wait(double timeout_seconds = 30.0);
+    int wait(double timeout_seconds = AnswerSeconds);
     // Everything the child has written on standard error so far.
     const std::string& error_output();
     // Whether the child has ended (without waiting).
