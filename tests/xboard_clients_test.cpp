@@ -55,9 +55,9 @@ class XboardClient : public ::testing::Test {
     Lines sync() {
         const std::string pong = "pong " + std::to_string(++ping_);
         send("ping " + std::to_string(ping_));
-        auto lines = program_->read_until(pong, Answer);
+        auto lines = program_->read_until(pong, zz_test::AnswerSeconds);
         if (!lines) {
-            ADD_FAILURE() << "no " << pong;
+            ADD_FAILURE() << "no " << pong << "; the program wrote:\n" << program_->last_output();
             return {};
         }
         Lines replies;
