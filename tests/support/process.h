@@ -10,14 +10,10 @@
 #include <sys/types.h>
 #include <vector>
 
-#ifndef ZZ_TEST_TIME_SCALE
-#define ZZ_TEST_TIME_SCALE 1
-#endif
-
 namespace zz_test {
 
-// How many times slower than a plain build the tests run (the sanitized build
-// is several times slower).
+// How many times longer the tests wait in this build (tests/CMakeLists.txt:
+// two in the sanitized build, which runs several times slower).
 constexpr double TimeScale = ZZ_TEST_TIME_SCALE;
 // How long to wait for an answer that comes at once (a pong, the reply to a
 // command, a start-up line): generous for a loaded machine, yet short enough
