@@ -25,6 +25,7 @@
 #include "match_rules.h"
 #include "match_stats.h"
 #include "support/process.h"
+#include "support/programs.h"
 
 using zz_test::Process;
 
@@ -369,10 +370,7 @@ TEST_F(MatchTool, ClockedGamesCarryClockCommentsAndPassAnotherReader) {
     EXPECT_EQ(count(text, "{[%clk 0:00:0"), clocked) << text;
     EXPECT_EQ(count(text, "[TimeControl \"2+0.02\"]"), 2) << text;
 
-    const std::string reader = access("/usr/games/pgn-extract", X_OK) == 0
-                                   ? "/usr/games/pgn-extract"
-                               : access("/usr/bin/pgn-extract", X_OK) == 0 ? "/usr/bin/pgn-extract"
-                                                                           : "";
+    const std::string reader = zz_test::find_program("pgn-extract");
     if (reader.empty()) GTEST_SKIP() << "pgn-extract is not installed";
     const std::string log = dir_ + "/pgn-extract.log";
     files_.push_back(log);
