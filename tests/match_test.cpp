@@ -488,8 +488,11 @@ TEST_F(MatchTool, FirstGamePlaysOnlyTheRestOfTheMatch) {
 TEST_F(MatchTool, SprtAcceptsH0AgainstItselfAndCountsPairs) {
     const std::string pgn = dir_ + "/sprt.pgn";
     files_.push_back(pgn);
+    // Without the engine's book, which picks among its moves at random, the two games of a
+    // pair are the same game.
     std::vector<std::string> args = split_command(
-        "--name1 one --name2 two --depth 2 --plies 8 --sprt 50 100 0.05 0.05 --concurrency 2");
+        "--name1 one --name2 two --depth 2 --plies 8 --sprt 50 100 0.05 0.05 --concurrency 2 "
+        "--option1 OwnBook=false --option2 OwnBook=false");
     args.insert(args.end(), {"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--openings",
                              ZZ_TEST_DATA_DIR "/../../docs/openings.pgn", "--pgn", pgn});
     std::string out;
