@@ -1800,9 +1800,15 @@ class annotator_t {
         if (t < last_progress_ + ProgressInterval) return;
         last_progress_ = t;
         const double elapsed = t - start_time_;
+        // Games under analysis count with the share of their positions done.
+        double done = double(games_done_);
+        for (const auto& work : owned_) {
+            int settled = 0;
+            for (const result_t& r : work->results) settled += r.done ? 1 : 0;
+            done += double(settled) / double(work->results.size());
+        }
         std::string left = "?";
-        if (games_done_ > 0)
-            left = duration_text(elapsed / games_done_ * double(total_ - games_done_));
+        if (done > 0.0) left = duration_text(elapsed / done * (double(total_) - done));
         std::fprintf(stderr, "\r\033[K%ld/%ld games, %.0f positions a second, %s left", games_done_,
                      total_, elapsed > 0 ? positions_ / elapsed : 0.0, left.c_str());
         ProgressShown = true;
