@@ -559,7 +559,8 @@ TEST(Annotate, TheInputIsNeverTheOutput) {
          std::vector<std::vector<std::string>>{{"--depth", "0"},
                                                {"--jobs", "x"},
                                                {"--time", "-1"},
-                                               {"--depth", "3", "--nodes", "5"}}) {
+                                               {"--depth", "3", "--nodes", "5"},
+                                               {"--svg", in}}) {
         std::vector<std::string> full = {"--annotate", in, "-o", s.path("out.pgn")};
         full.insert(full.end(), args.begin(), args.end());
         Outcome r = run(full);

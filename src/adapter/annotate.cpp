@@ -1489,7 +1489,7 @@ class annotator_t {
         message("%ld %s annotated, %ld copied unchanged, %ld positions in %.1f s (%.0f a second)",
                 annotated_, annotated_ == 1 ? "game" : "games", copied_, positions_, elapsed,
                 elapsed > 0 ? positions_ / elapsed : 0.0);
-        return copied_ > 0 ? 2 : 0;
+        return copied_ > 0 || svg_failed_ ? 2 : 0;
     }
 
   private:

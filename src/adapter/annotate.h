@@ -9,7 +9,8 @@ namespace adapter {
 
 // Runs "--annotate IN.pgn [-o OUT.pgn] [--time S | --depth N | --nodes N] [--jobs N]
 // [--svg DIR]" with the program's whole command line; returns the exit status: 0 when
-// every game was annotated, 2 when some were copied unchanged, 1 when nothing was written.
+// every game was annotated, 2 when some were copied unchanged (or a graph could not be
+// written), 1 when nothing was written.
 int annotate_main(int argc, char* argv[]);
 
 // The command line asks for the annotator.
