@@ -34,9 +34,9 @@ const Lines CommandList = {
     "List of commands: (help COMMAND to get more help)",
     "quit  exit  help  book  version  pgnsave  pgnload  force  manual  ",
     "white  black  go  post  nopost  name  result  activate  rating  ",
-    "new  time  hash  memory  null  xboard  depth  level  load  epdload  ",
-    "save  epdsave  switch  solve  solveepd  remove  undo  usage  ",
-    "show  test  bk  ",
+    "new  time  hash  memory  cores  null  xboard  depth  level  load  ",
+    "epdload  save  epdsave  switch  solve  solveepd  remove  undo  ",
+    "usage  show  test  bk  ",
 };
 
 Lines concat(Lines a, const Lines& b) {
@@ -111,33 +111,37 @@ TEST(ConsoleCommands, HelpTopicsAndTheCommandList) {
     Console c;
     const Lines force = {" Makes the program stop moving. You may now enter moves",
                          " to reach some position in the future.", " "};
-    run_cases(c, {
-                     {"help", CommandList, {}},
-                     {"help epdload",
-                      {"epdload", " Loads a position in EPD format from disk into memory."},
-                      {}},
-                     {"help force", concat({"force"}, force), {}},
-                     {"help manual", concat({"manual"}, force), {}},
-                     // A prefix finds the first name that starts with it.
-                     {"help b",
-                      {"book", " add - compiles book.dat from book.pgn",
-                       " on - enables use of book", " off - disables use of book",
-                       " worst - play worst move from book", " best - play best move from book",
-                       " prefer - default, same as 'book on'", " random - play any move from book"},
-                      {}},
-                     {"help level MOVES",
-                      {"level MOVES MINUTES INCREMENT",
-                       " Sets time control to be MOVES in MINUTES with each move giving",
-                       " an INCREMENT (in seconds, i.e. Fischer-style clock)."},
-                      {}},
-                     {"help depth",
-                      {"depth N", " Sets the program to look N ply (half-moves) deep for every",
-                       " search it performs. If there is a checkmate or other condition",
-                       " that does not allow that depth, then it will not be "},
-                      {}},
-                     {"help bk", {"bk", " show moves from opening book."}, {}},
-                     {"help xyz", concat({"Help for command xyz not found", ""}, CommandList), {}},
-                 });
+    run_cases(
+        c, {
+               {"help", CommandList, {}},
+               {"help epdload",
+                {"epdload", " Loads a position in EPD format from disk into memory."},
+                {}},
+               {"help force", concat({"force"}, force), {}},
+               {"help manual", concat({"manual"}, force), {}},
+               // A prefix finds the first name that starts with it.
+               {"help b",
+                {"book", " add - compiles book.dat from book.pgn", " on - enables use of book",
+                 " off - disables use of book", " worst - play worst move from book",
+                 " best - play best move from book", " prefer - default, same as 'book on'",
+                 " random - play any move from book"},
+                {}},
+               {"help level MOVES",
+                {"level MOVES MINUTES INCREMENT",
+                 " Sets time control to be MOVES in MINUTES with each move giving",
+                 " an INCREMENT (in seconds, i.e. Fischer-style clock)."},
+                {}},
+               {"help depth",
+                {"depth N", " Sets the program to look N ply (half-moves) deep for every",
+                 " search it performs. If there is a checkmate or other condition",
+                 " that does not allow that depth, then it will not be "},
+                {}},
+               {"help bk", {"bk", " show moves from opening book."}, {}},
+               {"help cores",
+                {"cores N", " Sets the number of processor cores (search threads) the engine uses"},
+                {}},
+               {"help xyz", concat({"Help for command xyz not found", ""}, CommandList), {}},
+           });
 }
 
 TEST(ConsoleCommands, InformationCommands) {
@@ -201,6 +205,16 @@ TEST(ConsoleCommands, SettingsCommands) {
             {"memory", {"Current HashSize is 16 MB"}, {"memory"}},
             {"memory 32", {"Current HashSize is 32 MB"}, {"memory 32", "memory"}},
             {"memory lots", {}, {}},
+            {"cores", {"Current number of cores is 1"}, {"cores"}},
+            {"cores 2", {"Current number of cores is 2"}, {"cores 2", "cores"}},
+            {"show cores", {"Current number of cores is 2"}, {"cores"}},
+            {"cores -1",
+             {"Error (bad number of cores): cores -1", "Current number of cores is 2"},
+             {"cores -1", "cores"}},
+            {"cores abc",
+             {"Error (bad number of cores): cores abc", "Current number of cores is 2"},
+             {"cores abc", "cores"}},
+            {"cores 1", {"Current number of cores is 1"}, {"cores 1", "cores"}},
             {"hash off", {"Hashing off"}, {"hashoff"}},
             {"hash", {"Hashing off"}, {}},
             {"hash on", {"Hashing on"}, {"hashon"}},
@@ -251,7 +265,8 @@ TEST(ConsoleCommands, XboardModeOutputs) {
                      {"version", {"Chess"}, {}},
                      {"edit", {"tellusererror command 'edit' not implemented"}, {}},
                      {"level 40 5 0", {}, {"level 40 5 0"}},
-                     {"level 0 5 0", {"TCMove = 35"}, {"level 0 5 0"}},
+                     // After protover 2 the console's notes are left out.
+                     {"level 0 5 0", {}, {"level 0 5 0"}},
                      {"ping 9", {"pong 9"}, {"ping 9"}},
                      {"show board", OpeningBoard, {}},
                      // Commands the adapter carries out go on as typed.

@@ -19,7 +19,7 @@ const std::string Version = "VESK Chess 6.0.1";
 
 // Option lines of a fresh engine, in table order.
 const std::vector<std::string> DefaultOptions = {
-    "option name Hash type spin default 16 min 4 max 1024",
+    "option name Hash type spin default 16 min 4 max 65536",
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
     "option name BookFile type string default book_small.bin",
@@ -39,6 +39,7 @@ const std::vector<std::string> DefaultOptions = {
     "option name King Safety type spin default 100 min 0 max 400",
     "option name Pawn Structure type spin default 100 min 0 max 400",
     "option name Passed Pawns type spin default 100 min 0 max 400",
+    "option name Threads type spin default 1 min 1 max 256",
 };
 
 // Starts the program in UCI mode and checks the version line comes first.
@@ -158,7 +159,7 @@ TEST(ProgramCommandLine, QuietAndUciSuppressBanner) {
 // ---------------------------------------------------------------------------
 // UCI mode
 
-TEST(ProgramUci, HandshakeListsTwentyOptionsInOrder) {
+TEST(ProgramUci, HandshakeListsTwentyOneOptionsInOrder) {
     UciSession s;
     EXPECT_EQ(s.handshake(), expected_handshake(DefaultOptions));
     ASSERT_TRUE(s.p.write_line("isready"));
@@ -182,7 +183,7 @@ TEST(ProgramUci, SetOptionShowsAsNewDefault) {
     };
     for (const char* line : lines) ASSERT_TRUE(s.p.write_line(line));
     std::vector<std::string> options = DefaultOptions;
-    options[0] = "option name Hash type spin default 64 min 4 max 1024";
+    options[0] = "option name Hash type spin default 64 min 4 max 65536";
     options[1] = "option name Ponder type check default true";
     options[3] = "option name BookFile type string default my book.bin";
     options[9] = "option name History Threshold type spin default 80 min 0 max 100";
@@ -213,7 +214,7 @@ TEST(ProgramUci, QuitAndEndOfInputEndWithStatusZero) {
         EXPECT_EQ(s.p.wait(), 0);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back(), "readyok");
-        EXPECT_EQ(out.size(), 2u + 20u + 1u + 1u);
+        EXPECT_EQ(out.size(), 2u + 21u + 1u + 1u);
     }
 }
 
@@ -270,14 +271,15 @@ TEST(ProgramUci, PositionAndGoDoNotCrash) {
 // A line that reaches the program in pieces must reach the engine as one line.
 TEST(ProgramUci, LineWrittenInPiecesStaysOneCommand) {
     UciSession s;
+    // Each piece is read on its own before the next is written.
     ASSERT_TRUE(s.p.write("setoption name Ha"));
-    usleep(200000); // let the first piece be forwarded on its own
+    ASSERT_TRUE(s.p.wait_input_taken());
     ASSERT_TRUE(s.p.write("sh value 5"));
-    usleep(200000);
+    ASSERT_TRUE(s.p.wait_input_taken());
     ASSERT_TRUE(s.p.write("12\n"));
     std::vector<std::string> lines = s.handshake();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "option name Hash type spin default 512 min 4 max 1024");
+    EXPECT_EQ(lines[2], "option name Hash type spin default 512 min 4 max 65536");
 }
 
 // Lines longer than the pass-through's buffer, and option lines longer than
@@ -287,7 +289,7 @@ TEST(ProgramUci, LongLinesAreForwardedAndCutCleanly) {
     const std::string book(10000, 'b');
     ASSERT_TRUE(s.p.write_line("setoption name BookFile value " + book));
     std::vector<std::string> lines = s.handshake();
-    ASSERT_EQ(lines.size(), 23u);
+    ASSERT_EQ(lines.size(), 24u);
     const std::string head = "option name BookFile type string default ";
     const std::string& line = lines[5];
     ASSERT_EQ(line.compare(0, head.size(), head), 0);
@@ -300,8 +302,8 @@ TEST(ProgramUci, LongLinesAreForwardedAndCutCleanly) {
     // a setoption line.
     ASSERT_TRUE(s.p.write_line("setoption " + std::string(9000, ' ') + "name Hash value 64"));
     lines = s.handshake();
-    ASSERT_EQ(lines.size(), 23u);
-    EXPECT_EQ(lines[2], "option name Hash type spin default 64 min 4 max 1024");
+    ASSERT_EQ(lines.size(), 24u);
+    EXPECT_EQ(lines[2], "option name Hash type spin default 64 min 4 max 65536");
 
     // Beyond the engine's 65535-character line, the rest is dropped rather
     // than read as a command of its own.
@@ -325,7 +327,7 @@ TEST(ProgramUci, HeavyInputBurstIsAnsweredInFull) {
     UciSession s;
     // Written from a second thread, as a GUI would, while this one reads.
     std::thread writer([&] { EXPECT_TRUE(s.p.write(input)); });
-    auto answered = s.p.read_until("readyok", 120.0);
+    auto answered = s.p.read_until("readyok", zz_test::SearchSeconds);
     // A stuck program is killed, so that the writer is released.
     if (!answered) s.p.wait(0.0);
     writer.join();
@@ -333,10 +335,11 @@ TEST(ProgramUci, HeavyInputBurstIsAnsweredInFull) {
     s.p.close_input();
     EXPECT_EQ(s.p.wait(), 0);
     const std::vector<std::string>& out = *answered;
-    ASSERT_EQ(out.size(), static_cast<size_t>(Rounds) * 23 + 1);
     const std::vector<std::string> handshake = expected_handshake(DefaultOptions);
+    const int size = static_cast<int>(handshake.size());
+    ASSERT_EQ(out.size(), static_cast<size_t>(Rounds) * size + 1);
     for (int i = 0; i < Rounds; i++) {
-        const std::vector<std::string> got(out.begin() + i * 23, out.begin() + (i + 1) * 23);
+        const std::vector<std::string> got(out.begin() + i * size, out.begin() + (i + 1) * size);
         ASSERT_EQ(got, handshake) << "round " << i;
     }
     EXPECT_EQ(out.back(), "readyok");

@@ -86,6 +86,8 @@ const char* const helpstr[] = {
     " off - disables the memory hash table",
     "memory N",
     " Sets the hash table to permit storage of N MB",
+    "cores N",
+    " Sets the number of processor cores (search threads) the engine uses",
     "null",
     " on - enables using the null move heuristic to speed search",
     " off - disables using the null move heuristic",
@@ -126,6 +128,7 @@ const char* const helpstr[] = {
     " eval [or score] - shows the evaluation per piece and overall",
     " game - shows moves in game history",
     " pin - shows pinned pieces",
+    " cores - shows the number of cores the engine uses",
     "test",
     " movelist - reads in an epd file and shows legal moves for its entries",
     " capture - reads in an epd file and shows legal captures for its entries",
@@ -224,6 +227,9 @@ void cmd_show() {
         ShowGame();
     } else if (tokeneq(token[1], "pin")) {
         std::printf("'show pin' not currently supported\n");
+    } else if (tokeneq(token[1], "cores")) {
+        SetDataToEngine("cores");
+        ExpectAnswerFromEngine(1);
     }
 }
 
@@ -232,11 +238,11 @@ void cmd_level() {
     std::sscanf(token[1], "%d %f %d", &TCMove, &TCTime, &TCinc);
     if (TCMove == 0) {
         TCMove = 35;
-        std::printf("TCMove = %d\n", TCMove);
+        if (!ProtocolOnly()) std::printf("TCMove = %d\n", TCMove);
     }
     if (TCTime == 0) {
         SearchTime = TCinc * 0.5f;
-        std::printf("Fischer increment of %d seconds\n", TCinc);
+        if (!ProtocolOnly()) std::printf("Fischer increment of %d seconds\n", TCinc);
         return;
     }
     MoveLimit[white] = MoveLimit[black] = TCMove - (GameCnt + 1) / 2;
@@ -258,9 +264,10 @@ void cmd_st() {
 void cmd_time() {
     SetDataToEngine(token[0]);
     float& limit = TimeLimit[1 ^ board.side];
-    std::printf("Old TimeLimit = %g\n", static_cast<double>(limit));
+    const bool show = !ProtocolOnly();
+    if (show) std::printf("Old TimeLimit = %g\n", static_cast<double>(limit));
     limit = static_cast<float>(std::atoi(token[1])) / 100.0f;
-    std::printf("New TimeLimit = %g\n", static_cast<double>(limit));
+    if (show) std::printf("New TimeLimit = %g\n", static_cast<double>(limit));
 }
 
 void cmd_depth() {
@@ -282,6 +289,21 @@ void cmd_memory() {
         char message[64];
         std::snprintf(message, sizeof message, "memory %d\nmemory", megabytes);
         SetDataToEngine(message);
+    }
+}
+
+void cmd_cores() {
+    // The adapter checks the count, answers a bad one, and reports the count in force.
+    if (token[1][0] == '\0') {
+        SetDataToEngine("cores");
+        ExpectAnswerFromEngine(1);
+    } else if (flags & XBOARD) {
+        SetDataToEngine(token[0]);
+    } else {
+        char message[BUF_SIZE];
+        std::snprintf(message, sizeof message, "%s\ncores", token[0]);
+        SetDataToEngine(message);
+        ExpectAnswerFromEngine(1);
     }
 }
 
@@ -343,6 +365,7 @@ void cmd_list() {
 void cmd_rating() {
     myrating = std::atoi(token[1]);
     opprating = std::atoi(token[2]);
+    if (ofp == stdout && ProtocolOnly()) return; // a note for the game's log only
     std::fprintf(ofp, "my rating = %d, opponent rating = %d\n", myrating, opprating);
     std::fflush(ofp);
 }

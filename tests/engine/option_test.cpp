@@ -50,7 +50,7 @@ class EngineOptionTest : public ::testing::Test {
 
 } // namespace
 
-TEST_F(EngineOptionTest, TableHoldsTwentyDeclaredEntriesWithDefaults) {
+TEST_F(EngineOptionTest, TableHoldsTwentyOneDeclaredEntriesWithDefaults) {
     int count = 0;
     for (const engine::option_t* opt = engine::Option; opt->name != nullptr; opt++) {
         EXPECT_TRUE(opt->declared) << opt->name;
@@ -59,7 +59,7 @@ TEST_F(EngineOptionTest, TableHoldsTwentyDeclaredEntriesWithDefaults) {
         EXPECT_NE(opt->value, opt->init) << "value must be a private copy";
         count++;
     }
-    EXPECT_EQ(count, 20);
+    EXPECT_EQ(count, 21);
 }
 
 TEST_F(EngineOptionTest, SetIgnoresCaseAndRefusesUnknownNames) {
@@ -86,8 +86,12 @@ TEST_F(EngineOptionTest, IntegerValuesAreClampedToTheAdvertisedRange) {
         {"Hash", "0", 4},
         {"Hash", "-100", 4},
         {"Hash", "1024", 1024},
-        {"Hash", "999999999999", 1024},
-        {"Hash", "99999999999999999999999999", 1024},
+        {"Hash", "65536", 65536},
+        {"Hash", "999999999999", 65536},
+        {"Hash", "99999999999999999999999999", 65536},
+        {"Threads", "0", 1},
+        {"Threads", "8", 8},
+        {"Threads", "100000", 256},
         {"Hash", "junk", 4},
         {"Hash", "128MB", 128},
         {"NullMove Reduction", "0", 1},
@@ -138,21 +142,22 @@ TEST_F(EngineOptionTest, ListShowsCurrentValuesInTableOrder) {
     engine::option_set("Verification Search", "Always");
     engine::option_list();
     std::vector<std::string> lines = sent();
-    ASSERT_EQ(lines.size(), 20u);
-    EXPECT_EQ(lines[0], "option name Hash type spin default 16 min 4 max 1024");
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[0], "option name Hash type spin default 16 min 4 max 65536");
     EXPECT_EQ(lines[1], "option name Ponder type check default false");
     EXPECT_EQ(lines[3], "option name BookFile type string default book_small.bin");
     EXPECT_EQ(lines[6], "option name Verification Search type combo default Always var Always "
                         "var Endgame var Never");
     EXPECT_EQ(lines[10], "option name Futility Pruning type check default true");
     EXPECT_EQ(lines[19], "option name Passed Pawns type spin default 100 min 0 max 400");
+    EXPECT_EQ(lines[20], "option name Threads type spin default 1 min 1 max 256");
 }
 
 TEST_F(EngineOptionTest, OverlongValueIsCutToOneLine) {
     engine::option_set("BookFile", std::string(20000, 'x').c_str());
     engine::option_list();
     std::vector<std::string> lines = sent();
-    ASSERT_EQ(lines.size(), 20u);
+    ASSERT_EQ(lines.size(), 21u);
     EXPECT_EQ(lines[3].size(), 4094u);
     EXPECT_EQ(lines[3].rfind("option name BookFile type string default xxx", 0), 0u);
     EXPECT_EQ(lines[4].rfind("option name NullMove Pruning", 0), 0u);
