@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: command line, version line, banner and usage text, and
 // the UCI mode, in which standard input and output are joined to the engine.
+#include "adapter/annotate.h"
 #include "adapter/main.h"
 #include "bench.h"
 #include "components.h"
@@ -264,6 +265,9 @@ void console_main(bool easy, int memory, bool post, bool manual) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The annotator writes its PGN on standard output: no version line, no banner.
+    if (adapter::annotate_wanted(argc, argv)) return adapter::annotate_main(argc, argv);
+
     // The front end and the adapter thread share the standard streams: no line
     // may wait in a stream buffer, and the setting must come before any output.
     std::setvbuf(stdin, nullptr, _IONBF, 0);

@@ -125,7 +125,7 @@ TEST(ProgramCommandLine, HelpPrintsBannerThenUsage) {
     std::vector<std::string> out = p.read_all();
     EXPECT_EQ(p.wait(), 1);
     // Version, four banner lines, then the usage text starting with an empty line.
-    ASSERT_EQ(out.size(), 1u + 4u + 30u);
+    ASSERT_EQ(out.size(), 1u + 4u + 35u);
     EXPECT_EQ(out[0], Version);
     for (int i = 1; i <= 4; i++) EXPECT_FALSE(out[i].empty()) << "banner line " << i;
     EXPECT_EQ(out[5], "");
@@ -133,9 +133,10 @@ TEST(ProgramCommandLine, HelpPrintsBannerThenUsage) {
     EXPECT_EQ(out[8], "Play the game of chess");
     EXPECT_EQ(out[11], " -h, --help         display this help and exit");
     EXPECT_EQ(out[21], " -M size, --memory=size   specify memory usage in MB for hashtable");
-    EXPECT_EQ(out[32], " ZERUZARIZ_PKGDATADIR.");
-    EXPECT_EQ(out[33], "");
-    EXPECT_EQ(out[34], "");
+    EXPECT_EQ(out[23], " --annotate IN.pgn [-o OUT.pgn] [--time SECONDS | --depth N | --nodes N]");
+    EXPECT_EQ(out[37], " ZERUZARIZ_PKGDATADIR.");
+    EXPECT_EQ(out[38], "");
+    EXPECT_EQ(out[39], "");
 }
 
 TEST(ProgramCommandLine, QuietAndUciSuppressBanner) {

@@ -81,7 +81,8 @@ static bool material_is_possible(const board_t* board, int colour) {
     return pawns <= 8 && extra <= 8 - pawns;
 }
 
-bool board_from_fen(board_t* board, const char fen[]) {
+// The reader: -1 for a position read, otherwise the place of the first fault.
+static int fen_read(board_t* board, const char fen[]) {
     board_clear(board);
     int pos = 0;
     int king[ColourNb] = {0, 0, 0};
@@ -94,28 +95,28 @@ bool board_from_fen(board_t* board, const char fen[]) {
             int c = fen[pos];
             if (c >= '1' && c <= '8') {
                 file += c - '0';
-                if (file > FileNb) fen_error(pos);
+                if (file > FileNb) return pos;
             } else {
                 int piece = piece_from_char(c);
-                if (piece == PieceNone) fen_error(pos);
+                if (piece == PieceNone) return pos;
                 int colour = piece_colour(piece);
                 int sq = square_make(file, rank);
                 if (piece_is_king(piece)) {
-                    if (king[colour] != 0) fen_error(pos); // a second king of one colour
+                    if (king[colour] != 0) return pos; // a second king of one colour
                     king[colour] = sq;
                 }
-                if (++men[colour] > MenMax) fen_error(pos);
+                if (++men[colour] > MenMax) return pos;
                 // The engine refuses a pawn where no pawn can stand.
-                if (piece_is_pawn(piece) && (rank == 0 || rank == 7)) fen_error(pos);
+                if (piece_is_pawn(piece) && (rank == 0 || rank == 7)) return pos;
                 board->piece_at[sq] = static_cast<uint8_t>(piece);
                 ++file;
             }
             ++pos;
         }
-        if (fen[pos] != (rank > 0 ? '/' : ' ')) fen_error(pos);
+        if (fen[pos] != (rank > 0 ? '/' : ' ')) return pos;
         ++pos;
     }
-    if (king[White] == 0 || king[Black] == 0) fen_error(pos - 1);
+    if (king[White] == 0 || king[Black] == 0) return pos - 1;
 
     // Side to move.
     if (fen[pos] == 'w') {
@@ -123,17 +124,17 @@ bool board_from_fen(board_t* board, const char fen[]) {
     } else if (fen[pos] == 'b') {
         board->side_to_move = Black;
     } else {
-        fen_error(pos);
+        return pos;
     }
     ++pos;
-    if (fen[pos] != ' ') fen_error(pos);
+    if (fen[pos] != ' ') return pos;
     ++pos;
 
     // Castling: KQkq, or rook files for Chess960.
     if (fen[pos] == '-') {
         ++pos;
     } else {
-        if (fen[pos] == ' ' || fen[pos] == '\0') fen_error(pos);
+        if (fen[pos] == ' ' || fen[pos] == '\0') return pos;
         for (; fen[pos] != ' ' && fen[pos] != '\0'; ++pos) {
             int c = static_cast<unsigned char>(fen[pos]);
             int colour = std::isupper(c) ? White : Black;
@@ -145,19 +146,19 @@ bool board_from_fen(board_t* board, const char fen[]) {
             } else if (lower >= 'a' && lower <= 'h') {
                 set_castle_file(board, colour, king[colour], lower - 'a');
             } else {
-                fen_error(pos);
+                return pos;
             }
         }
     }
-    if (fen[pos] != ' ') fen_error(pos);
+    if (fen[pos] != ' ') return pos;
     ++pos;
 
     // En passant.
     if (fen[pos] == '-') {
         ++pos;
     } else {
-        if (!char_is_file(fen[pos])) fen_error(pos);
-        if (!char_is_rank(fen[pos + 1])) fen_error(pos + 1);
+        if (!char_is_file(fen[pos])) return pos;
+        if (!char_is_rank(fen[pos + 1])) return pos + 1;
         int ep = square_make(file_from_char(fen[pos]), rank_from_char(fen[pos + 1]));
         if (ep_is_possible(board, ep)) board->ep_target = static_cast<uint8_t>(ep);
         pos += 2;
@@ -178,17 +179,27 @@ bool board_from_fen(board_t* board, const char fen[]) {
 
     board_init_list(board);
     if (!material_is_possible(board, White) || !material_is_possible(board, Black)) {
-        fen_error(pos);
+        return pos;
     }
     // The side that is not to move in check: its king could be taken.
-    if (is_in_check(board, colour_opp(board->side_to_move))) fen_error(pos);
+    if (is_in_check(board, colour_opp(board->side_to_move))) return pos;
     // No game reaches more than two checkers, and the engine refuses more.
     const int king_sq = king_pos(board, board->side_to_move);
     int checkers = 0;
     for (const uint8_t* p = board->piece_list[colour_opp(board->side_to_move)]; *p != 0; ++p)
         if (piece_attack(board, board->piece_at[*p], *p, king_sq)) ++checkers;
-    if (checkers > 2) fen_error(pos);
+    if (checkers > 2) return pos;
+    return -1;
+}
+
+bool board_from_fen(board_t* board, const char fen[]) {
+    const int fault = fen_read(board, fen);
+    if (fault >= 0) fen_error(fault);
     return true;
+}
+
+bool board_try_fen(board_t* board, const char fen[]) {
+    return fen_read(board, fen) < 0;
 }
 
 bool board_to_fen(const board_t* board, char fen[], int size) {

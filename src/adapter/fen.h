@@ -11,6 +11,8 @@ constexpr int FenSize = 92;
 
 // Reads the FEN; a malformed or impossible position is fatal. Returns true.
 bool board_from_fen(board_t* board, const char fen[]);
+// The same for text from a file: false for a malformed or impossible position.
+bool board_try_fen(board_t* board, const char fen[]);
 // The six fields; false if size is below FenSize.
 bool board_to_fen(const board_t* board, char fen[], int size);
 

@@ -181,6 +181,8 @@ TEST_F(AdapterFenDeathTest, MalformedTextIsFatalWithItsPosition) {
         std::string expected =
             "board_from_fen\\(\\): bad FEN \\(pos=" + std::to_string(c.pos) + "\\)";
         EXPECT_EXIT(board_from_fen(&board, c.fen), ::testing::ExitedWithCode(1), expected) << c.fen;
+        // A file's text is refused without ending the program.
+        EXPECT_FALSE(board_try_fen(&board, c.fen)) << c.fen;
     }
 }
 
@@ -200,12 +202,16 @@ TEST_F(AdapterFenDeathTest, ImpossiblePositionsAreRefused) {
          }) {
         board_t board;
         EXPECT_EXIT(board_from_fen(&board, fen), ::testing::ExitedWithCode(1), "bad FEN") << fen;
+        EXPECT_FALSE(board_try_fen(&board, fen)) << fen;
     }
     // Promoted pieces up to the missing pawns are possible.
     board_t promoted = board_of("4k3/8/8/8/8/8/PPPPPP2/QQQ1K3 w - - 0 1");
     EXPECT_EQ(promoted.kind_count[piece_to_12(WhiteQueen)], 3);
     // Sixteen men a side is the most, and it is accepted.
     board_t full = board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1");
+    board_t tried;
+    ASSERT_TRUE(board_try_fen(&tried, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1"));
+    EXPECT_TRUE(board_equal(&tried, &full));
     EXPECT_EQ(full.piece_list_len[White], 16);
     EXPECT_TRUE(board_is_ok(&full));
 }
