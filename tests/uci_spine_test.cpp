@@ -39,6 +39,13 @@ const std::vector<std::string> DefaultOptions = {
     "option name King Safety type spin default 100 min 0 max 400",
     "option name Pawn Structure type spin default 100 min 0 max 400",
     "option name Passed Pawns type spin default 100 min 0 max 400",
+#ifdef ZZ_SYZYGY
+    // Built with libfathom: the tablebase options.
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true",
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+#endif
 };
 
 // Starts the program in UCI mode and checks the version line comes first.
@@ -212,7 +219,7 @@ TEST(ProgramUci, QuitAndEndOfInputEndWithStatusZero) {
         EXPECT_EQ(s.p.wait(), 0);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back(), "readyok");
-        EXPECT_EQ(out.size(), 2u + 20u + 1u + 1u);
+        EXPECT_EQ(out.size(), 2u + DefaultOptions.size() + 1u + 1u);
     }
 }
 
@@ -286,7 +293,7 @@ TEST(ProgramUci, LongLinesAreForwardedAndCutCleanly) {
     const std::string book(10000, 'b');
     ASSERT_TRUE(s.p.write_line("setoption name BookFile value " + book));
     std::vector<std::string> lines = s.handshake();
-    ASSERT_EQ(lines.size(), 23u);
+    ASSERT_EQ(lines.size(), DefaultOptions.size() + 3u);
     const std::string head = "option name BookFile type string default ";
     const std::string& line = lines[5];
     ASSERT_EQ(line.compare(0, head.size(), head), 0);
@@ -299,7 +306,7 @@ TEST(ProgramUci, LongLinesAreForwardedAndCutCleanly) {
     // a setoption line.
     ASSERT_TRUE(s.p.write_line("setoption " + std::string(9000, ' ') + "name Hash value 64"));
     lines = s.handshake();
-    ASSERT_EQ(lines.size(), 23u);
+    ASSERT_EQ(lines.size(), DefaultOptions.size() + 3u);
     EXPECT_EQ(lines[2], "option name Hash type spin default 64 min 4 max 1024");
 
     // Beyond the engine's 65535-character line, the rest is dropped rather
@@ -332,10 +339,12 @@ TEST(ProgramUci, HeavyInputBurstIsAnsweredInFull) {
     s.p.close_input();
     EXPECT_EQ(s.p.wait(), 0);
     const std::vector<std::string>& out = *answered;
-    ASSERT_EQ(out.size(), static_cast<size_t>(Rounds) * 23 + 1);
+    const size_t round_lines = DefaultOptions.size() + 3;
+    ASSERT_EQ(out.size(), static_cast<size_t>(Rounds) * round_lines + 1);
     const std::vector<std::string> handshake = expected_handshake(DefaultOptions);
     for (int i = 0; i < Rounds; i++) {
-        const std::vector<std::string> got(out.begin() + i * 23, out.begin() + (i + 1) * 23);
+        const std::vector<std::string> got(out.begin() + i * round_lines,
+                                           out.begin() + (i + 1) * round_lines);
         ASSERT_EQ(got, handshake) << "round " << i;
     }
     EXPECT_EQ(out.back(), "readyok");

@@ -3,6 +3,7 @@
 #include "option.h"
 
 #include "protocol.h"
+#include "syzygy.h"
 #include "util.h"
 
 #include <climits>
@@ -32,6 +33,11 @@ option_t Option[] = {
     {"King Safety", true, "100", "spin", "min 0 max 400", nullptr},
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
+    // Endgame tablebases, declared only when the build probes them.
+    {"SyzygyPath", SyzygyBuilt, "<empty>", "string", "", nullptr},
+    {"SyzygyProbeDepth", SyzygyBuilt, "1", "spin", "min 1 max 100", nullptr},
+    {"Syzygy50MoveRule", SyzygyBuilt, "true", "check", "", nullptr},
+    {"SyzygyProbeLimit", SyzygyBuilt, "7", "spin", "min 0 max 7", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

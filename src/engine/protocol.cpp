@@ -20,6 +20,7 @@
 #include "random.h"
 #include "search.h"
 #include "square.h"
+#include "syzygy.h"
 #include "trans.h"
 #include "util.h"
 #include "value.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -146,9 +148,11 @@ static void trans_use(bool on) {
 
 // The statistics line of the finished search and the table's fill line.
 static void send_search_stats() {
-    send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent.time * 1000.0,
+    char tbhits[32] = "";
+    if (syzygy_active()) snprintf(tbhits, sizeof tbhits, " tbhits %lld", syzygy_hits());
+    send("info time %.0f nodes %lld nps %.0f cpuload %.0f%s", SearchCurrent.time * 1000.0,
          static_cast<long long>(SearchCurrent.node_count), SearchCurrent.speed,
-         SearchCurrent.cpu * 1000.0);
+         SearchCurrent.cpu * 1000.0, tbhits);
     trans_stats(&Trans);
 }
 
@@ -385,6 +389,7 @@ static void setoption_command(const char* line) {
 
     if (!option_set(option_name, value)) return;
     if (Init && my_string_equal(option_name, "Hash") && my_atoll(value) >= 4) trans_resize_table();
+    if (SyzygyBuilt && my_string_equal(option_name, "SyzygyPath")) syzygy_set_path(value);
 }
 
 static bool starts_with(const char* line, const char* word) {

@@ -3,6 +3,7 @@
 #include "search.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "book.h"
 #include "move.h"
@@ -12,6 +13,7 @@
 #include "pv.h"
 #include "search_full.h"
 #include "sort.h"
+#include "syzygy.h"
 #include "trans.h"
 #include "value.h"
 
@@ -130,9 +132,17 @@ void search_end_iteration(int depth) {
     }
 }
 
+// " tbhits N" for the "info" lines while tables are loaded, else nothing.
+static const char* tbhits_text(char* text, int size) {
+    text[0] = '\0';
+    if (syzygy_active()) snprintf(text, size, " tbhits %lld", syzygy_hits());
+    return text;
+}
+
 void search() {
     my_timer_reset(&SearchCurrent.timer);
     my_timer_start(&SearchCurrent.timer);
+    syzygy_search_init();
 
     if (option_get_bool("OwnBook") && !SearchInput.infinite) {
         const int move = book_move(&SearchInput.board);
@@ -154,6 +164,8 @@ void search() {
         search_update_current();
         return;
     }
+    // In the tables, only the moves that keep the best result are searched.
+    syzygy_root(&SearchInput.list, &SearchInput.board);
     const bool single_move = SearchInput.list.size <= 1;
     if (single_move) {
         SearchInput.depth_is_limited = true;
@@ -179,9 +191,11 @@ void search() {
             search_full_root(&SearchRoot.list, &SearchCurrent.board, depth, depth == 1);
 
             search_update_current();
-            send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
+            char tbhits[32];
+            send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f%s", depth,
                  SearchCurrent.max_ply, SearchCurrent.time * 1000.0,
-                 static_cast<long long>(SearchCurrent.node_count), SearchCurrent.speed);
+                 static_cast<long long>(SearchCurrent.node_count), SearchCurrent.speed,
+                 tbhits_text(tbhits, sizeof tbhits));
 
             search_end_iteration(depth);
             if (search_must_end()) return;
@@ -198,9 +212,10 @@ void search_check() {
 
     if (SearchCurrent.time >= SearchInfo.last_info_time + 1.0) {
         SearchInfo.last_info_time = SearchCurrent.time;
-        send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent.time * 1000.0,
+        char tbhits[32];
+        send("info time %.0f nodes %lld nps %.0f cpuload %.0f%s", SearchCurrent.time * 1000.0,
              static_cast<long long>(SearchCurrent.node_count), SearchCurrent.speed,
-             SearchCurrent.cpu * 1000.0);
+             SearchCurrent.cpu * 1000.0, tbhits_text(tbhits, sizeof tbhits));
         trans_stats(&Trans);
     }
 
@@ -250,7 +265,9 @@ void search_update_root() {
 void search_update_best() {
     search_update_current();
 
-    const int mate = value_to_mate(SearchBest.value);
+    // A tablebase root is reported with the tables' score unless the search found a mate.
+    const int value = syzygy_root_value(SearchBest.value);
+    const int mate = value_to_mate(value);
     const char* bound = nullptr;
     switch (SearchBest.bound) {
     case SearchExact: bound = ""; break;
@@ -261,15 +278,16 @@ void search_update_best() {
     if (bound != nullptr) {
         char pv_string[512];
         pv_to_string(SearchBest.pv, pv_string, sizeof(pv_string));
+        char tbhits[32];
+        tbhits_text(tbhits, sizeof tbhits);
         if (mate == 0) {
-            send("info depth %d seldepth %d score cp %d%s time %.0f nodes %lld pv %s",
-                 SearchBest.depth, SearchCurrent.max_ply, SearchBest.value, bound,
-                 SearchCurrent.time * 1000.0, static_cast<long long>(SearchCurrent.node_count),
-                 pv_string);
+            send("info depth %d seldepth %d score cp %d%s time %.0f nodes %lld%s pv %s",
+                 SearchBest.depth, SearchCurrent.max_ply, value, bound, SearchCurrent.time * 1000.0,
+                 static_cast<long long>(SearchCurrent.node_count), tbhits, pv_string);
         } else {
-            send("info depth %d seldepth %d score mate %d%s time %.0f nodes %lld pv %s",
+            send("info depth %d seldepth %d score mate %d%s time %.0f nodes %lld%s pv %s",
                  SearchBest.depth, SearchCurrent.max_ply, mate, bound, SearchCurrent.time * 1000.0,
-                 static_cast<long long>(SearchCurrent.node_count), pv_string);
+                 static_cast<long long>(SearchCurrent.node_count), tbhits, pv_string);
         }
     }
 
