@@ -36,7 +36,7 @@ const Lines CommandList = {
     "white  black  go  post  nopost  name  result  activate  rating  ",
     "new  time  hash  memory  null  xboard  depth  level  load  epdload  ",
     "save  epdsave  switch  solve  solveepd  remove  undo  usage  ",
-    "show  test  bk  ",
+    "show  test  bk  egtpath  ",
 };
 
 Lines concat(Lines a, const Lines& b) {
@@ -196,6 +196,9 @@ TEST(ConsoleCommands, SettingsCommands) {
             {"memory", {"Current HashSize is 16 MB"}, {"memory"}},
             {"memory 32", {"Current HashSize is 32 MB"}, {"memory 32", "memory"}},
             {"memory lots", {}, {}},
+            {"egtpath syzygy /no/such/folder:/tmp", {}, {"egtpath syzygy /no/such/folder:/tmp"}},
+            {"egtpath gaviota /tmp", {"Usage: egtpath syzygy FOLDER[:FOLDER...]"}, {}},
+            {"egtpath syzygy", {"Usage: egtpath syzygy FOLDER[:FOLDER...]"}, {}},
             {"hash off", {"Hashing off"}, {"hashoff"}},
             {"hash", {"Hashing off"}, {}},
             {"hash on", {"Hashing on"}, {"hashon"}},

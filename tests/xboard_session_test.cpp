@@ -176,6 +176,12 @@ bool write_all(int fd, const std::string& text) {
     return true;
 }
 
+#ifdef ZZ_SYZYGY
+constexpr bool SyzygyBuilt = true;
+#else
+constexpr bool SyzygyBuilt = false;
+#endif
+
 bool contains(const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -203,12 +209,15 @@ TEST_F(ProgramXboard, HandshakeAnnouncesFeaturesAndDoneOnce) {
     EXPECT_TRUE(contains(lines, "feature myname=\"VESK Chess\""));
     EXPECT_TRUE(contains(lines, "feature usermove=1"));
     EXPECT_TRUE(contains(lines, "feature variants=\"normal\""));
+    // Tablebases are announced when the engine has them (a build with libfathom).
+    const size_t features = 18u + (SyzygyBuilt ? 1u : 0u);
+    EXPECT_EQ(contains(lines, "feature egt=\"syzygy\""), SyzygyBuilt);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature done=1"), 1);
-    EXPECT_EQ(lines.size(), 19u) << "eighteen features and done=1";
+    EXPECT_EQ(lines.size(), features + 1) << "the features and done=1";
     session().send("protover 2");
     Lines again = session().sync();
     EXPECT_EQ(std::count(again.begin(), again.end(), "feature done=1"), 0);
-    EXPECT_EQ(again.size(), 18u);
+    EXPECT_EQ(again.size(), features);
 }
 
 TEST_F(ProgramXboard, ForceModeGameWithUndoAndResult) {

@@ -477,6 +477,8 @@ static void send_features() {
         "feature sigterm=0", "feature time=1",  "feature usermove=1",
     };
     for (const char* feature : more) xboard_send(&XBoard, "%s", feature);
+    // Tablebases, when the engine has them (its build may lack the library).
+    if (uci_option_exist(&Uci, "SyzygyPath")) xboard_send(&XBoard, "feature egt=\"syzygy\"");
     if (uci_option_exist(&Uci, "UCI_Chess960")) {
         xboard_send(&XBoard, "feature variants=\"normal,fischerandom\"");
     } else {
@@ -568,6 +570,18 @@ static void memory_command(const char argument[]) {
     uci_send_uci(&Uci);
 }
 
+// "egtpath syzygy FOLDERS": the engine's tablebase folders. A path the setoption line
+// could not carry whole is refused: cut short it would name other folders.
+static void egtpath_command(const char type[], const char path[]) {
+    constexpr size_t PathMax = 4000;
+    if (!my_string_equal(type, "syzygy")) return;
+    if (std::strlen(path) > PathMax) {
+        xboard_send(&XBoard, "Error (path too long): egtpath");
+        return;
+    }
+    uci_send_option(&Uci, "SyzygyPath", "%s", path);
+}
+
 // A line that is no command: a move, or an error.
 static void move_or_error(const char line[]) {
     int move = move_from_san(line, current_board());
@@ -610,6 +624,8 @@ void adapter_xboard_line(const char line[]) {
         mess();
     } else if (match(text, "edit")) {
         xboard_send(&XBoard, "Error (unknown command): %s", original);
+    } else if (match(text, "egtpath * *")) {
+        egtpath_command(Star[0], Star[1]);
     } else if (match(text, "exit")) {
         set_computer(ColourNone);
         XB.analyse = false;

@@ -686,6 +686,38 @@ TEST_F(AdapterXboard, Chess960NeedsAnEngineThatDeclaresIt) {
     }
 }
 
+// Tablebases: announced and set only for an engine that declares SyzygyPath.
+TEST_F(AdapterXboard, EgtpathSetsTheEnginesTablebaseFolders) {
+    xb("protover 2");
+    EXPECT_FALSE(contains(xboard_lines(), "feature egt=\"syzygy\""));
+    xb("egtpath syzygy /tables");
+    EXPECT_TRUE(engine_lines().empty()) << "the plain engine has no tables";
+
+    open("option name SyzygyPath type string default <empty>\nuciok\n");
+    xb("protover 2");
+    EXPECT_TRUE(contains(xboard_lines(), "feature egt=\"syzygy\""));
+    const std::string too_long(5000, 'x');
+    const struct {
+        std::string command;
+        Lines sent;
+        Lines answer;
+    } cases[] = {
+        {"egtpath syzygy /tables/345:/more tables/6",
+         {"setoption name SyzygyPath value /tables/345:/more tables/6"},
+         {}},
+        {"egtpath syzygy /tables/345:/more tables/6", {}, {}}, // unchanged: not sent again
+        {"egtpath gaviota /gtb", {}, {}},                      // a kind not announced
+        {"egtpath syzygy /" + too_long, {}, {"Error (path too long): egtpath"}},
+        {"egtpath syzygy", {}, {"Error (unknown command): egtpath syzygy"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.substr(0, 60));
+        xb(c.command);
+        EXPECT_EQ(engine_lines(), c.sent);
+        EXPECT_EQ(xboard_lines(), c.answer);
+    }
+}
+
 TEST_F(AdapterXboard, OpponentAndAnalysisModeReachTheEngine) {
     open("option name UCI_Opponent type string default\n"
          "option name UCI_AnalyseMode type check default false\n"
