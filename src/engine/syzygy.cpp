@@ -282,7 +282,11 @@ bool syzygy_is_table_name(const char* name) {
 
 void syzygy_set_path(const char* path) {
 #ifdef ZZ_SYZYGY
-    if (Largest > 0 || TableCount > 0) tb_free();
+    // The library cannot start again after tb_free (nor take an empty path): it is
+    // emptied by loading a folder that cannot hold a table.
+    static bool loaded = false;
+    if (loaded) tb_init("/dev/null");
+    loaded = false;
 #endif
     Largest = 0;
     TableCount = 0;
@@ -339,7 +343,6 @@ void syzygy_set_path(const char* path) {
     }
 
     if (TableCount == 0) {
-        TableCount = 0;
         send("info string Found 0 tablebases");
         return;
     }
@@ -361,15 +364,16 @@ void syzygy_set_path(const char* path) {
         }
     }
 #ifdef ZZ_SYZYGY
+    loaded = true;
     if (!tb_init(library_path.c_str()) || TB_LARGEST == 0) {
         send("info string The tablebases could not be loaded");
         TableCount = 0;
-        tb_free();
         return;
     }
     Largest = std::min(int(TB_LARGEST), wdl_men);
 #endif
-    send("info string Found %d tablebases, up to %d pieces", TableCount, Largest);
+    send("info string Found %d %s, up to %d pieces", TableCount,
+         TableCount == 1 ? "tablebase" : "tablebases", Largest);
 }
 
 int syzygy_largest() {
