@@ -209,15 +209,19 @@ TEST_F(ProgramXboard, HandshakeAnnouncesFeaturesAndDoneOnce) {
     EXPECT_TRUE(contains(lines, "feature myname=\"VESK Chess\""));
     EXPECT_TRUE(contains(lines, "feature usermove=1"));
     EXPECT_TRUE(contains(lines, "feature variants=\"normal\""));
-    // Tablebases are announced when the engine has them (a build with libfathom).
-    const size_t features = 18u + (SyzygyBuilt ? 1u : 0u);
-    EXPECT_EQ(contains(lines, "feature egt=\"syzygy\""), SyzygyBuilt);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature done=1"), 1);
-    EXPECT_EQ(lines.size(), features + 1) << "the features and done=1";
+    const auto options = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return starts_with(l, "feature option=\"");
+    });
+    EXPECT_TRUE(contains(lines, "feature option=\"Hash -spin 16 4 1024\""));
+    // Tablebases are announced when the engine has them (a build with libfathom).
+    EXPECT_EQ(contains(lines, "feature egt=\"syzygy\""), SyzygyBuilt);
+    EXPECT_EQ(lines.size() - options, 19u + (SyzygyBuilt ? 1u : 0u))
+        << "eighteen features (nineteen with egt) and done=1, and the options";
     session().send("protover 2");
     Lines again = session().sync();
     EXPECT_EQ(std::count(again.begin(), again.end(), "feature done=1"), 0);
-    EXPECT_EQ(again.size(), features);
+    EXPECT_EQ(again.size() + 1, lines.size());
 }
 
 TEST_F(ProgramXboard, ForceModeGameWithUndoAndResult) {

@@ -3,7 +3,6 @@
 #include "syzygy.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -91,7 +90,6 @@ std::string PrivateFolder; // links to the sound files, when some file was left 
 int ProbeDepth = 1;
 int ProbeLimit = SyzygyMenMax;
 bool Rule50 = true;
-std::atomic<long long> Hits{0};
 bool RootInTables = false;
 int RootValue = 0;
 
@@ -385,7 +383,6 @@ int syzygy_table_count() {
 }
 
 void syzygy_search_init() {
-    Hits.store(0, std::memory_order_relaxed);
     RootInTables = false;
     RootValue = 0;
     SyzygyProbeMen = 0;
@@ -398,10 +395,6 @@ void syzygy_search_init() {
 
 bool syzygy_active() {
     return Largest > 0;
-}
-
-long long syzygy_hits() {
-    return Hits.load(std::memory_order_relaxed);
 }
 
 int syzygy_probe_depth() {
@@ -428,7 +421,6 @@ int syzygy_probe_wdl(const board_t* board) {
     const unsigned result = tb_probe_wdl(tb.white, tb.black, tb.kings, tb.queens, tb.rooks,
                                          tb.bishops, tb.knights, tb.pawns, 0, 0, tb.ep, tb.turn);
     if (result == TB_RESULT_FAILED) return TbFailed;
-    Hits.fetch_add(1, std::memory_order_relaxed);
     return int(result);
 }
 
@@ -463,7 +455,6 @@ bool syzygy_root(list_t* list, const board_t* board) {
         if (!found) return false;
         best = std::max(best, rank[i]);
     }
-    Hits.fetch_add(list->size, std::memory_order_relaxed);
 
     int kept = 0;
     for (int i = 0; i < list->size; i++) {

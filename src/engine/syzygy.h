@@ -39,12 +39,10 @@ int syzygy_largest();
 int syzygy_table_count();
 
 // Reads the probe options; once before every search, which also clears the root
-// result and the hit count.
+// result.
 void syzygy_search_init();
-// Tables loaded: "info" lines carry the hit count.
+// Tables loaded: "info" lines carry the hit count (each search thread counts its own).
 bool syzygy_active();
-// Positions looked up in the tables since the search began.
-long long syzygy_hits();
 
 // Ranks the legal root moves by the tables and keeps those that hold the best
 // result. False, with the list untouched, when the position is not in the tables.
@@ -59,7 +57,7 @@ extern int SyzygyProbeMen;
 
 // Win-draw-loss probe of a position the search reaches: only with the fifty-move
 // counter at 0, no castling rights and no more men than the tables and
-// SyzygyProbeLimit allow (TbFailed otherwise). Counts a hit.
+// SyzygyProbeLimit allow (TbFailed otherwise). Safe on every search thread.
 int syzygy_probe_wdl(const board_t* board);
 // Least remaining depth at which the search probes (SyzygyProbeDepth).
 int syzygy_probe_depth();
