@@ -405,14 +405,20 @@ void send_pv() {
     char predicted[SanSize];
     bool pondering = predicted_san(predicted, sizeof(predicted));
     long long nodes = static_cast<long long>(Uci.nodes);
+    // Tablebase hits, when the engine counts them, go after the nodes: xboard takes the
+    // last number before a tab for them.
+    char hits[32] = "";
+    if (Uci.tb_hits >= 0)
+        std::snprintf(hits, sizeof hits, " %lld\t", static_cast<long long>(Uci.tb_hits));
+    const char* gap = hits[0] != '\0' ? "" : " ";
 
     if (XB.post) {
         if (State.mode == THINK || State.mode == ANALYSE) {
-            xboard_send(&XBoard, "%d %d %.0f %lld %s", Uci.pv_depth, Uci.pv_score,
-                        Uci.elapsed * 100.0, nodes, pv);
+            xboard_send(&XBoard, "%d %d %.0f %lld%s%s%s", Uci.pv_depth, Uci.pv_score,
+                        Uci.elapsed * 100.0, nodes, hits, gap, pv);
         } else if (State.mode == PONDER && option_get_bool("ShowPonder") && pondering) {
-            xboard_send(&XBoard, "%d %d %.0f %lld (%s) %s", Uci.pv_depth, Uci.pv_score,
-                        Uci.elapsed * 100.0, nodes, predicted, pv);
+            xboard_send(&XBoard, "%d %d %.0f %lld%s%s(%s) %s", Uci.pv_depth, Uci.pv_score,
+                        Uci.elapsed * 100.0, nodes, hits, gap, predicted, pv);
         }
     }
 

@@ -205,6 +205,26 @@ TEST_F(AdapterXboard, ThinkingScoresArePlainIntegers) {
     }
 }
 
+// Tablebase hits reported by the engine go between the nodes and a tab before the
+// line, where xboard reads them; without them the line is as before.
+TEST_F(AdapterXboard, ThinkingLinesCarryTablebaseHits) {
+    xb("new");
+    xb("post");
+    xb("e2e4");
+    engine_lines();
+    eng("info depth 3 score cp 40 time 150 nodes 700 pv e7e5 g1f3 b8c6");
+    EXPECT_EQ(xboard_lines(), Lines{"3 40 15 700 e5 Nf3 Nc6"});
+    eng("info depth 4 score cp 35 time 250 nodes 900 tbhits 12 pv e7e5 g1f3");
+    EXPECT_EQ(xboard_lines(), Lines{"4 35 25 900 12\te5 Nf3"});
+    eng("bestmove e7e5");
+    xboard_lines();
+    // A new search counts again from none.
+    xb("g1f3");
+    engine_lines();
+    eng("info depth 2 score cp 30 time 50 nodes 300 pv b8c6");
+    EXPECT_EQ(xboard_lines(), Lines{"2 30 5 300 Nc6"});
+}
+
 TEST_F(AdapterXboard, NewGameAndTheUsersFirstMove) {
     xb("new");
     EXPECT_EQ(engine_lines(), Lines{"ucinewgame"});
