@@ -195,19 +195,6 @@ tb_board_t tb_board(const board_t* board) {
     return tb;
 }
 
-// A position seen twice since the last capture or pawn move: the library then
-// ranks the wins strictly by their distance, so that the win makes progress.
-bool has_repeated(const board_t* board) {
-    const int reach = std::min(board->halfmove_clock, board->stack_size);
-    std::vector<uint64_t> keys(board->key_stack + board->stack_size - reach,
-                               board->key_stack + board->stack_size);
-    keys.push_back(board->key);
-    for (std::size_t i = 0; i < keys.size(); i++)
-        for (std::size_t j = i + 4; j < keys.size(); j += 2)
-            if (keys[i] == keys[j]) return true;
-    return false;
-}
-
 // The library's move of an engine move: the same origin and destination bits, its
 // own promotion code (1 queen .. 4 knight).
 unsigned tb_move(int move) {
@@ -430,9 +417,14 @@ bool syzygy_root(list_t* list, const board_t* board) {
     const tb_board_t tb = tb_board(board);
     const unsigned clock = unsigned(std::max(board->halfmove_clock, 0));
     static TbRootMoves moves; // large; the root is ranked on one thread only
-    bool ranked = tb_probe_root_dtz(tb.white, tb.black, tb.kings, tb.queens, tb.rooks, tb.bishops,
-                                    tb.knights, tb.pawns, clock, 0, tb.ep, tb.turn,
-                                    has_repeated(board), Rule50, &moves) != 0;
+    // Wins are ranked strictly by their distance to zeroing, as the library ranks
+    // them once a position has repeated: each move kept then brings the next capture,
+    // pawn move or mate nearer, so no win is repeated away or runs into the
+    // fifty-move rule, and it comes as fast as the tables know.
+    constexpr bool ByDistance = true;
+    bool ranked =
+        tb_probe_root_dtz(tb.white, tb.black, tb.kings, tb.queens, tb.rooks, tb.bishops, tb.knights,
+                          tb.pawns, clock, 0, tb.ep, tb.turn, ByDistance, Rule50, &moves) != 0;
     // Without the distance tables the win-draw-loss ones still rank the moves.
     if (!ranked)
         ranked =
@@ -465,9 +457,9 @@ bool syzygy_root(list_t* list, const board_t* board) {
     }
     list->size = kept;
 
-    // Ranks: 1000 a win with time to spare, down to 901 a win that must hurry
-    // (1000 - the plies the fifty-move rule will have counted at the zeroing move),
-    // 1..900 a win the rule spoils, 0 a draw, and the same below 0 for losses.
+    // Ranks: 1000 less the plies the fifty-move counter will show at the zeroing move
+    // for a win (above 900 while the rule allows it, 1..900 for a win the rule
+    // spoils), 0 a draw, and the same below 0 for losses.
     constexpr int RankWin = 900;
     int value = 0;
     if (best > RankWin || best < -RankWin) {
