@@ -164,6 +164,11 @@ TEST(Syzygy, LoadingReportsTheTablesFound) {
     // The same folder twice: its tables are counted once.
     EXPECT_EQ(e.set_path(tables_dir() + ":" + tables_dir()),
               Lines{"info string Found 35 tablebases, up to 4 pieces"});
+    // A missing folder beside it is reported, and the tables are used all the same.
+    EXPECT_EQ(e.set_path("/no/such/folder:" + tables_dir()),
+              (Lines{"info string Cannot open tablebase folder /no/such/folder: No such file or "
+                     "directory",
+                     "info string Found 35 tablebases, up to 4 pieces"}));
     // Back to none: silently.
     EXPECT_EQ(e.set_path("<empty>"), Lines{});
     EXPECT_EQ(e.set_path(""), Lines{});

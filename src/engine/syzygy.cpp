@@ -288,14 +288,12 @@ void syzygy_set_path(const char* path) {
         const std::size_t length = end != nullptr ? std::size_t(end - start) : std::strlen(start);
         if (length >= PATH_MAX - 32) {
             send("info string Tablebase folder name too long (%zu characters): not used", length);
-            left_out = true;
         } else if (length > 0) {
             const std::string folder(start, length);
             DIR* dir = opendir(folder.c_str());
             if (dir == nullptr) {
                 send("info string Cannot open tablebase folder %s: %s", folder.c_str(),
                      std::strerror(errno));
-                left_out = true;
             } else {
                 bool used = false;
                 while (const dirent* entry = readdir(dir)) {
@@ -331,8 +329,8 @@ void syzygy_set_path(const char* path) {
         send("info string Found 0 tablebases");
         return;
     }
-    // The library reads every file of a folder it is given: when some file was left
-    // out, it gets a folder of links to the sound ones instead.
+    // The library reads every table file of a folder it is given: when some file was
+    // left out (damaged, or a second copy), it gets a folder of links to the sound ones.
     std::string library_path;
     if (left_out) {
         library_path = make_private_folder(paths, names);
