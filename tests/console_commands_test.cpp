@@ -36,7 +36,7 @@ const Lines CommandList = {
     "white  black  go  post  nopost  name  result  activate  rating  ",
     "new  time  hash  memory  cores  null  xboard  depth  level  load  ",
     "epdload  save  epdsave  switch  solve  solveepd  remove  undo  ",
-    "usage  show  test  bk  ",
+    "usage  show  test  bk  egtpath  ",
 };
 
 Lines concat(Lines a, const Lines& b) {
@@ -215,6 +215,9 @@ TEST(ConsoleCommands, SettingsCommands) {
              {"Error (bad number of cores): cores abc", "Current number of cores is 2"},
              {"cores abc", "cores"}},
             {"cores 1", {"Current number of cores is 1"}, {"cores 1", "cores"}},
+            {"egtpath syzygy /no/such/folder:/tmp", {}, {"egtpath syzygy /no/such/folder:/tmp"}},
+            {"egtpath gaviota /tmp", {"Usage: egtpath syzygy FOLDER[:FOLDER...]"}, {}},
+            {"egtpath syzygy", {"Usage: egtpath syzygy FOLDER[:FOLDER...]"}, {}},
             {"hash off", {"Hashing off"}, {"hashoff"}},
             {"hash", {"Hashing off"}, {}},
             {"hash on", {"Hashing on"}, {"hashon"}},

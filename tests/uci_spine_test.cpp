@@ -40,6 +40,13 @@ const std::vector<std::string> DefaultOptions = {
     "option name Pawn Structure type spin default 100 min 0 max 400",
     "option name Passed Pawns type spin default 100 min 0 max 400",
     "option name Threads type spin default 1 min 1 max 256",
+#ifdef ZZ_SYZYGY
+    // Built with libfathom: the tablebase options.
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true",
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+#endif
 };
 
 // Starts the program in UCI mode and checks the version line comes first.
@@ -214,7 +221,7 @@ TEST(ProgramUci, QuitAndEndOfInputEndWithStatusZero) {
         EXPECT_EQ(s.p.wait(), 0);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back(), "readyok");
-        EXPECT_EQ(out.size(), 2u + 21u + 1u + 1u);
+        EXPECT_EQ(out.size(), 2u + DefaultOptions.size() + 1u + 1u);
     }
 }
 
@@ -289,7 +296,7 @@ TEST(ProgramUci, LongLinesAreForwardedAndCutCleanly) {
     const std::string book(10000, 'b');
     ASSERT_TRUE(s.p.write_line("setoption name BookFile value " + book));
     std::vector<std::string> lines = s.handshake();
-    ASSERT_EQ(lines.size(), 24u);
+    ASSERT_EQ(lines.size(), DefaultOptions.size() + 3u);
     const std::string head = "option name BookFile type string default ";
     const std::string& line = lines[5];
     ASSERT_EQ(line.compare(0, head.size(), head), 0);
@@ -302,7 +309,7 @@ TEST(ProgramUci, LongLinesAreForwardedAndCutCleanly) {
     // a setoption line.
     ASSERT_TRUE(s.p.write_line("setoption " + std::string(9000, ' ') + "name Hash value 64"));
     lines = s.handshake();
-    ASSERT_EQ(lines.size(), 24u);
+    ASSERT_EQ(lines.size(), DefaultOptions.size() + 3u);
     EXPECT_EQ(lines[2], "option name Hash type spin default 64 min 4 max 65536");
 
     // Beyond the engine's 65535-character line, the rest is dropped rather

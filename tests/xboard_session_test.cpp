@@ -193,6 +193,12 @@ bool write_all(int fd, const std::string& text) {
     return true;
 }
 
+#ifdef ZZ_SYZYGY
+constexpr bool SyzygyBuilt = true;
+#else
+constexpr bool SyzygyBuilt = false;
+#endif
+
 bool contains(const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -227,7 +233,10 @@ TEST_F(ProgramXboard, HandshakeAnnouncesFeaturesAndDoneOnce) {
         return starts_with(l, "feature option=\"");
     });
     EXPECT_TRUE(contains(lines, "feature option=\"Hash -spin 16 4 65536\""));
-    EXPECT_EQ(lines.size() - options, 21u) << "twenty features and done=1, and the options";
+    // Tablebases are announced when the engine has them (a build with libfathom).
+    EXPECT_EQ(contains(lines, "feature egt=\"syzygy\""), SyzygyBuilt);
+    EXPECT_EQ(lines.size() - options, 21u + (SyzygyBuilt ? 1u : 0u))
+        << "twenty features (twenty-one with egt) and done=1, and the options";
     session().send("protover 2");
     Lines again = session().sync();
     EXPECT_EQ(std::count(again.begin(), again.end(), "feature done=1"), 0);

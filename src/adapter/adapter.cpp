@@ -405,14 +405,20 @@ void send_pv() {
     char predicted[SanSize];
     bool pondering = predicted_san(predicted, sizeof(predicted));
     long long nodes = static_cast<long long>(Uci.nodes);
+    // Tablebase hits, when the engine counts them, go after the nodes: xboard takes the
+    // last number before a tab for them.
+    char hits[32] = "";
+    if (Uci.tb_hits >= 0)
+        std::snprintf(hits, sizeof hits, " %lld\t", static_cast<long long>(Uci.tb_hits));
+    const char* gap = hits[0] != '\0' ? "" : " ";
 
     if (XB.post) {
         if (State.mode == THINK || State.mode == ANALYSE) {
-            xboard_send(&XBoard, "%d %d %.0f %lld %s", Uci.pv_depth, Uci.pv_score,
-                        Uci.elapsed * 100.0, nodes, pv);
+            xboard_send(&XBoard, "%d %d %.0f %lld%s%s%s", Uci.pv_depth, Uci.pv_score,
+                        Uci.elapsed * 100.0, nodes, hits, gap, pv);
         } else if (State.mode == PONDER && option_get_bool("ShowPonder") && pondering) {
-            xboard_send(&XBoard, "%d %d %.0f %lld (%s) %s", Uci.pv_depth, Uci.pv_score,
-                        Uci.elapsed * 100.0, nodes, predicted, pv);
+            xboard_send(&XBoard, "%d %d %.0f %lld%s%s(%s) %s", Uci.pv_depth, Uci.pv_score,
+                        Uci.elapsed * 100.0, nodes, hits, gap, predicted, pv);
         }
     }
 
@@ -688,6 +694,8 @@ static void send_features() {
     // The GUI's core and memory settings: "cores N" and "memory N" reach the engine.
     xboard_send(&XBoard, "feature memory=1");
     xboard_send(&XBoard, "feature smp=1");
+    // Tablebases, when the engine has them (its build may lack the library).
+    if (uci_option_exist(&Uci, "SyzygyPath")) xboard_send(&XBoard, "feature egt=\"syzygy\"");
     if (uci_option_exist(&Uci, "UCI_Chess960")) {
         xboard_send(&XBoard, "feature variants=\"normal,fischerandom\"");
     } else {
@@ -796,6 +804,18 @@ static void cores_command(const char line[], const char argument[]) {
     parse_close(&parse);
 }
 
+// "egtpath syzygy FOLDERS": the engine's tablebase folders. A path the setoption line
+// could not carry whole is refused: cut short it would name other folders.
+static void egtpath_command(const char type[], const char path[]) {
+    constexpr size_t PathMax = 4000;
+    if (!my_string_equal(type, "syzygy")) return;
+    if (std::strlen(path) > PathMax) {
+        xboard_send(&XBoard, "Error (path too long): egtpath");
+        return;
+    }
+    uci_send_option(&Uci, "SyzygyPath", "%s", path);
+}
+
 // A line that is no command: a move, or an error.
 static void move_or_error(const char line[]) {
     int move = move_from_san(line, current_board());
@@ -838,6 +858,8 @@ void adapter_xboard_line(const char line[]) {
         mess();
     } else if (match(text, "edit")) {
         xboard_send(&XBoard, "Error (unknown command): %s", original);
+    } else if (match(text, "egtpath * *")) {
+        egtpath_command(Star[0], Star[1]);
     } else if (match(text, "exit")) {
         set_computer(ColourNone);
         XB.analyse = false;

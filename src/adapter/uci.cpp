@@ -42,6 +42,7 @@ void uci_clear(uci_t* uci) {
     uci->pv_seldepth = 0;
     line_clear(uci->pv_line);
     uci->nodes = 0;
+    uci->tb_hits = -1;
     uci->elapsed = 0.0;
     uci->nps = 0.0;
     uci->cpu_load = 0.0;
@@ -436,8 +437,9 @@ static int parse_info(uci_t* uci, const char argument[]) {
             if (has_text && n >= 0) uci->cpu_load = static_cast<double>(n) / 1000.0;
         } else if (my_string_equal(word, "hashfull")) {
             if (has_text && n >= 0) uci->hash_full = static_cast<double>(n) / 1000.0;
-        } else if (my_string_equal(word, "multipv") || my_string_equal(word, "string") ||
-                   my_string_equal(word, "tbhits")) {
+        } else if (my_string_equal(word, "tbhits")) {
+            if (has_text && n >= 0) uci->tb_hits = n;
+        } else if (my_string_equal(word, "multipv") || my_string_equal(word, "string")) {
             // not shown
         } else {
             unknown_option(word, "info");

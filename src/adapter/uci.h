@@ -62,7 +62,8 @@ struct uci_t {
     int pv_seldepth;
     move_t pv_line[LineSize];
     int64_t nodes;
-    double elapsed; // seconds
+    int64_t tb_hits; // tablebase hits, -1 while the engine has reported none
+    double elapsed;  // seconds
     double nps;
     double cpu_load;  // fraction
     double hash_full; // fraction

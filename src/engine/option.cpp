@@ -3,6 +3,7 @@
 #include "option.h"
 
 #include "protocol.h"
+#include "syzygy.h"
 #include "util.h"
 
 #include <climits>
@@ -33,6 +34,11 @@ option_t Option[] = {
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
     {"Threads", true, "1", "spin", "min 1 max 256", nullptr},
+    // Endgame tablebases, declared only when the build probes them.
+    {"SyzygyPath", SyzygyBuilt, "<empty>", "string", "", nullptr},
+    {"SyzygyProbeDepth", SyzygyBuilt, "1", "spin", "min 1 max 100", nullptr},
+    {"Syzygy50MoveRule", SyzygyBuilt, "true", "check", "", nullptr},
+    {"SyzygyProbeLimit", SyzygyBuilt, "7", "spin", "min 0 max 7", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

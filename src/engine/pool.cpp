@@ -51,6 +51,7 @@ search_thread_t* record_new(int id) {
     t->id = id;
     t->current.node_count.store(0, std::memory_order_relaxed);
     t->current.trans_used.store(0, std::memory_order_relaxed);
+    t->current.tb_hits.store(0, std::memory_order_relaxed);
     t->current.total_nodes = 0;
     t->current.max_ply = 0;
     t->current.time = t->current.speed = t->current.cpu = 0.0;
@@ -177,6 +178,14 @@ int64_t pool_trans_used() {
     for (int i = 0; i < p->helper_count; i++)
         used += p->helper[i]->record->current.trans_used.load(std::memory_order_relaxed);
     return used;
+}
+
+int64_t pool_tb_hits() {
+    pool_t* p = pool();
+    int64_t hits = search_main()->current.tb_hits.load(std::memory_order_relaxed);
+    for (int i = 0; i < p->helper_count; i++)
+        hits += p->helper[i]->record->current.tb_hits.load(std::memory_order_relaxed);
+    return hits;
 }
 
 void pool_trans_used_reset() {

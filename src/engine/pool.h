@@ -33,6 +33,7 @@ bool pool_stopping();
 // Sums over every thread.
 int64_t pool_node_count();
 int64_t pool_trans_used();
+int64_t pool_tb_hits();
 // A new table date (or a cleared table): no entry is claimed under it yet.
 void pool_trans_used_reset();
 // Empties every thread's evaluation caches (after a change of the evaluation weights).

@@ -21,6 +21,7 @@
 #include "random.h"
 #include "search.h"
 #include "square.h"
+#include "syzygy.h"
 #include "trans.h"
 #include "util.h"
 #include "value.h"
@@ -174,8 +175,10 @@ static void trans_use(bool on) {
 // The statistics line of the finished search and the table's fill line.
 static void send_search_stats() {
     const search_current_t& current = search_main()->current;
-    send("info time %.0f nodes %lld nps %.0f cpuload %.0f", current.time * 1000.0,
-         static_cast<long long>(current.total_nodes), current.speed, current.cpu * 1000.0);
+    char tbhits[32] = "";
+    if (syzygy_active()) snprintf(tbhits, sizeof tbhits, " tbhits %lld", (long long)pool_tb_hits());
+    send("info time %.0f nodes %lld nps %.0f cpuload %.0f%s", current.time * 1000.0,
+         static_cast<long long>(current.total_nodes), current.speed, current.cpu * 1000.0, tbhits);
     trans_stats(&Trans, pool_trans_used());
 }
 
@@ -440,6 +443,7 @@ static void setoption_command(const char* line, bool searching) {
     if (!option_set(option_name, value)) return;
     if (Init && my_string_equal(option_name, "Hash") && my_atoll(value) >= 4)
         trans_resize_table(old_value.c_str());
+    if (SyzygyBuilt && my_string_equal(option_name, "SyzygyPath")) syzygy_set_path(value);
 }
 
 static bool starts_with(const char* line, const char* word) {

@@ -3,6 +3,7 @@
 #include "search.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "book.h"
 #include "move.h"
@@ -13,6 +14,7 @@
 #include "pv.h"
 #include "search_full.h"
 #include "sort.h"
+#include "syzygy.h"
 #include "trans.h"
 #include "value.h"
 
@@ -55,6 +57,7 @@ static void search_thread_clear(search_thread_t* thread) {
     search_current_t& current = thread->current;
     current.max_ply = 0;
     current.node_count.store(0, std::memory_order_relaxed);
+    current.tb_hits.store(0, std::memory_order_relaxed);
     current.total_nodes = 0;
     current.time = 0.0;
     current.speed = 0.0;
@@ -201,6 +204,14 @@ static void take_deeper_helper(search_thread_t* main) {
     search_update_best(main);
 }
 
+// " tbhits N" for the "info" lines while tables are loaded, else nothing.
+static const char* tbhits_text(char* text, int size) {
+    text[0] = '\0';
+    if (syzygy_active())
+        snprintf(text, size, " tbhits %lld", static_cast<long long>(pool_tb_hits()));
+    return text;
+}
+
 // The main thread's iterations, from depth 1 until a stop rule ends them.
 static void search_iterate(search_thread_t* main, bool single_move) {
     for (int depth = 1; depth < DepthMax; depth++) {
@@ -212,9 +223,11 @@ static void search_iterate(search_thread_t* main, bool single_move) {
         search_full_root(main, depth, depth == 1);
 
         search_update_current();
-        send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
+        char tbhits[32];
+        send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f%s", depth,
              main->current.max_ply, main->current.time * 1000.0,
-             static_cast<long long>(main->current.total_nodes), main->current.speed);
+             static_cast<long long>(main->current.total_nodes), main->current.speed,
+             tbhits_text(tbhits, sizeof tbhits));
 
         search_end_iteration(depth);
         if (search_must_end(main)) return;
@@ -227,6 +240,7 @@ void search() {
     search_thread_t* main = search_main();
     my_timer_reset(&main->current.timer);
     my_timer_start(&main->current.timer);
+    syzygy_search_init();
 
     if (option_get_bool("OwnBook") && !SearchInput.infinite) {
         const int move = book_move(&SearchInput.board);
@@ -248,6 +262,11 @@ void search() {
         search_update_current();
         return;
     }
+    // In the tables, only the moves that keep the best result are searched; each
+    // move ranked is a position looked up.
+    const int root_moves = SearchInput.list.size;
+    if (syzygy_root(&SearchInput.list, &SearchInput.board))
+        main->current.tb_hits.fetch_add(root_moves, std::memory_order_relaxed);
     const bool single_move = SearchInput.list.size <= 1;
     if (single_move) {
         SearchInput.depth_is_limited = true;
@@ -292,8 +311,10 @@ void search_check(search_thread_t* thread) {
 
     if (current.time >= SearchInfo.last_info_time + 1.0) {
         SearchInfo.last_info_time = current.time;
-        send("info time %.0f nodes %lld nps %.0f cpuload %.0f", current.time * 1000.0,
-             static_cast<long long>(current.total_nodes), current.speed, current.cpu * 1000.0);
+        char tbhits[32];
+        send("info time %.0f nodes %lld nps %.0f cpuload %.0f%s", current.time * 1000.0,
+             static_cast<long long>(current.total_nodes), current.speed, current.cpu * 1000.0,
+             tbhits_text(tbhits, sizeof tbhits));
         trans_stats(&Trans, pool_trans_used());
     }
 
@@ -348,7 +369,9 @@ void search_update_best(search_thread_t* thread) {
     const search_current_t& current = thread->current;
     search_root_t& root = thread->root;
 
-    const int mate = value_to_mate(best.value);
+    // A tablebase root is reported with the tables' score unless the search found a mate.
+    const int value = syzygy_root_value(best.value);
+    const int mate = value_to_mate(value);
     const char* bound = nullptr;
     switch (best.bound) {
     case SearchExact: bound = ""; break;
@@ -360,12 +383,15 @@ void search_update_best(search_thread_t* thread) {
         char pv_string[512];
         pv_to_string(best.pv, pv_string, sizeof(pv_string));
         const long long nodes = current.total_nodes;
+        char tbhits[32];
+        tbhits_text(tbhits, sizeof tbhits);
         if (mate == 0) {
-            send("info depth %d seldepth %d score cp %d%s time %.0f nodes %lld pv %s", best.depth,
-                 current.max_ply, best.value, bound, current.time * 1000.0, nodes, pv_string);
+            send("info depth %d seldepth %d score cp %d%s time %.0f nodes %lld%s pv %s", best.depth,
+                 current.max_ply, value, bound, current.time * 1000.0, nodes, tbhits, pv_string);
         } else {
-            send("info depth %d seldepth %d score mate %d%s time %.0f nodes %lld pv %s", best.depth,
-                 current.max_ply, mate, bound, current.time * 1000.0, nodes, pv_string);
+            send("info depth %d seldepth %d score mate %d%s time %.0f nodes %lld%s pv %s",
+                 best.depth, current.max_ply, mate, bound, current.time * 1000.0, nodes, tbhits,
+                 pv_string);
         }
     }
 

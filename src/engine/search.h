@@ -76,6 +76,7 @@ struct search_current_t {
     int max_ply;
     std::atomic<int64_t> node_count; // this thread's nodes
     std::atomic<int64_t> trans_used; // table entries it claimed under this search's date
+    std::atomic<int64_t> tb_hits;    // positions it found in the tablebases
     int64_t total_nodes;             // the nodes of every thread, as of the last update
     double time;
     double speed; // total_nodes per second

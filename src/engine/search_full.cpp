@@ -16,6 +16,7 @@
 #include "search.h"
 #include "see.h"
 #include "sort.h"
+#include "syzygy.h"
 #include "trans.h"
 #include "util.h"
 #include "value.h"
@@ -274,6 +275,23 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
         }
     }
 
+    // Tablebases: a win is a lower bound, a loss an upper bound, a draw exact.
+    int tb_floor = -ValueMate, tb_ceiling = ValueMate;
+    if (board->total_count <= SyzygyProbeMen && board->halfmove_clock == 0 &&
+        depth >= syzygy_probe_depth()) {
+        const int wdl = syzygy_probe_wdl(board);
+        if (wdl != TbFailed) {
+            thread->current.tb_hits.fetch_add(1, std::memory_order_relaxed);
+            const int v = syzygy_value(wdl, height);
+            if ((v > 0 && v >= beta) || (v < 0 && v <= alpha) || v == 0) {
+                store(thread, MoveNone, std::min(depth + 6, DepthMax - 1), height, v, alpha, beta);
+                return v;
+            }
+            if (v > 0) tb_floor = v;
+            if (v < 0) tb_ceiling = v;
+        }
+    }
+
     if (height > HeightMax - 2) return eval(board, &thread->eval);
 
     attack_t attack[1];
@@ -418,6 +436,14 @@ int full_search(search_thread_t* thread, int alpha, int beta, int depth, int hei
 
         if (best == ValueNone) return in_check ? height - ValueMate : 0;
     }
+
+    // The search below cannot see past what the tables know.
+    if (best < tb_floor) {
+        best = tb_floor;
+        best_move = MoveNone;
+        pv[0] = MoveNone;
+    }
+    best = std::min(best, tb_ceiling);
 
     if (best_move != MoveNone) {
         good_move(&thread->history, best_move, board, depth, height);

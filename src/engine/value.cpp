@@ -2,6 +2,8 @@
 // Piece values and mate-score conversions.
 #include "value.h"
 
+#include <algorithm>
+
 #include "piece.h"
 
 namespace engine {
@@ -20,12 +22,16 @@ void value_init() {
 int value_to_trans(int value, int height) {
     if (value < -ValueMateLimit) return value - height;
     if (value > ValueMateLimit) return value + height;
+    if (value_is_tb(value))
+        return value > 0 ? std::min(value + height, ValueTbWin)
+                         : std::max(value - height, -ValueTbWin);
     return value;
 }
 
 int value_from_trans(int value, int height) {
     if (value < -ValueMateLimit) return value + height;
     if (value > ValueMateLimit) return value - height;
+    if (value_is_tb(value)) return value > 0 ? value - height : value + height;
     return value;
 }
 

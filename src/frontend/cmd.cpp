@@ -182,6 +182,7 @@ const Command commands[] = {
     {"depth", cmd_depth},
     {"easy", cmd_easy},
     {"edit", cmd_edit},
+    {"egtpath", cmd_egtpath},
     {"epdload", cmd_load},
     {"epdsave", cmd_save},
     {"exit", cmd_exit},
@@ -311,6 +312,16 @@ void cmd_black() {
 }
 void cmd_easy() {
     Forward();
+}
+
+// "egtpath syzygy FOLDERS": the engine's tablebase folders, passed on. A GUI is told
+// the program knows no other kind of table, so only the console hears of a mistake.
+void cmd_egtpath() {
+    if (tokeneq(token[1], "syzygy") && token[2][0] != '\0') {
+        Forward();
+    } else if (!(flags & XBOARD)) {
+        std::printf("Usage: egtpath syzygy FOLDER[:FOLDER...]\n");
+    }
 }
 
 void cmd_exit() {

@@ -23,7 +23,7 @@ struct Command {
 };
 // "?" first, then alphabetical; ends with a record of nulls.
 extern const Command commands[];
-constexpr int CommandCount = 58;
+constexpr int CommandCount = 59;
 
 // Interprets inputstr (one user line).
 void parse_input();
@@ -41,6 +41,7 @@ void cmd_analyze();
 void cmd_bk();
 void cmd_black();
 void cmd_easy();
+void cmd_egtpath();
 void cmd_exit();
 void cmd_force();
 void cmd_go();

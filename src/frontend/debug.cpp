@@ -138,6 +138,8 @@ const char* const helpstr[] = {
     " evalspeed tests speed of the evaluator",
     "bk",
     " show moves from opening book.",
+    "egtpath syzygy FOLDERS",
+    " Sets the folders of the Syzygy endgame tablebases (several separated by ':')",
     nullptr,
 };
 // clang-format on

@@ -206,6 +206,26 @@ TEST_F(AdapterXboard, ThinkingScoresArePlainIntegers) {
     }
 }
 
+// Tablebase hits reported by the engine go between the nodes and a tab before the
+// line, where xboard reads them; without them the line is as before.
+TEST_F(AdapterXboard, ThinkingLinesCarryTablebaseHits) {
+    xb("new");
+    xb("post");
+    xb("e2e4");
+    engine_lines();
+    eng("info depth 3 score cp 40 time 150 nodes 700 pv e7e5 g1f3 b8c6");
+    EXPECT_EQ(xboard_lines(), Lines{"3 40 15 700 e5 Nf3 Nc6"});
+    eng("info depth 4 score cp 35 time 250 nodes 900 tbhits 12 pv e7e5 g1f3");
+    EXPECT_EQ(xboard_lines(), Lines{"4 35 25 900 12\te5 Nf3"});
+    eng("bestmove e7e5");
+    xboard_lines();
+    // A new search counts again from none.
+    xb("g1f3");
+    engine_lines();
+    eng("info depth 2 score cp 30 time 50 nodes 300 pv b8c6");
+    EXPECT_EQ(xboard_lines(), Lines{"2 30 5 300 Nc6"});
+}
+
 TEST_F(AdapterXboard, NewGameAndTheUsersFirstMove) {
     xb("new");
     EXPECT_EQ(engine_lines(), Lines{"ucinewgame"});
@@ -714,6 +734,38 @@ TEST_F(AdapterXboard, Chess960NeedsAnEngineThatDeclaresIt) {
         if (c.setboard != nullptr) xb(std::string("setboard ") + c.setboard);
         xb("go");
         expect_search(c.position, "go wtime 300000 btime 300000");
+    }
+}
+
+// Tablebases: announced and set only for an engine that declares SyzygyPath.
+TEST_F(AdapterXboard, EgtpathSetsTheEnginesTablebaseFolders) {
+    xb("protover 2");
+    EXPECT_FALSE(contains(xboard_lines(), "feature egt=\"syzygy\""));
+    xb("egtpath syzygy /tables");
+    EXPECT_TRUE(engine_lines().empty()) << "the plain engine has no tables";
+
+    open("option name SyzygyPath type string default <empty>\nuciok\n");
+    xb("protover 2");
+    EXPECT_TRUE(contains(xboard_lines(), "feature egt=\"syzygy\""));
+    const std::string too_long(5000, 'x');
+    const struct {
+        std::string command;
+        Lines sent;
+        Lines answer;
+    } cases[] = {
+        {"egtpath syzygy /tables/345:/more tables/6",
+         {"setoption name SyzygyPath value /tables/345:/more tables/6"},
+         {}},
+        {"egtpath syzygy /tables/345:/more tables/6", {}, {}}, // unchanged: not sent again
+        {"egtpath gaviota /gtb", {}, {}},                      // a kind not announced
+        {"egtpath syzygy /" + too_long, {}, {"Error (path too long): egtpath"}},
+        {"egtpath syzygy", {}, {"Error (unknown command): egtpath syzygy"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.substr(0, 60));
+        xb(c.command);
+        EXPECT_EQ(engine_lines(), c.sent);
+        EXPECT_EQ(xboard_lines(), c.answer);
     }
 }
 

@@ -278,6 +278,17 @@ TEST_F(EngineBoard, PiecesAndValues) {
     EXPECT_EQ(value_to_trans(-29990, 5), -29995);
     EXPECT_EQ(value_to_trans(100, 5), 100);
     for (int v : {29990, -29990, 100, -7}) EXPECT_EQ(value_from_trans(value_to_trans(v, 9), 9), v);
+
+    // Tablebase wins and losses, like mates, are kept relative to the node: a win found
+    // 5 plies below the root reads 2 plies nearer from a node 3 plies further up.
+    EXPECT_EQ(value_from_trans(value_to_trans(ValueTbWin - 5, 5), 3), ValueTbWin - 3);
+    EXPECT_EQ(value_from_trans(value_to_trans(-ValueTbWin + 5, 5), 3), -ValueTbWin + 3);
+    // The band lies below the mates and above any evaluation; the capped null-move
+    // score 29744 is in neither band.
+    EXPECT_TRUE(value_is_tb(ValueTbWin) && value_is_tb(-ValueTbWin + 300));
+    EXPECT_FALSE(value_is_tb(29744) || value_is_tb(-29744) || value_is_tb(ValueTbLimit));
+    EXPECT_EQ(value_to_trans(29744, 7), 29744);
+    EXPECT_EQ(value_to_mate(ValueTbWin - 10), 0) << "a tablebase win is no mate";
 }
 
 TEST_F(EngineBoard, Distance) {

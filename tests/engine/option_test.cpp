@@ -3,6 +3,7 @@
 // lines of the answer to "uci".
 #include "engine/option.h"
 #include "engine/protocol.h"
+#include "engine/syzygy.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,15 @@ class EngineOptionTest : public ::testing::Test {
 TEST_F(EngineOptionTest, TableHoldsTwentyOneDeclaredEntriesWithDefaults) {
     int count = 0;
     for (const engine::option_t* opt = engine::Option; opt->name != nullptr; opt++) {
-        EXPECT_TRUE(opt->declared) << opt->name;
+        // The tablebase options are declared only when the build has libfathom.
+        const bool tablebase = std::string(opt->name).rfind("Syzygy", 0) == 0;
+        EXPECT_EQ(opt->declared, !tablebase || engine::SyzygyBuilt) << opt->name;
         ASSERT_NE(opt->value, nullptr) << opt->name;
         EXPECT_STREQ(opt->value, opt->init) << opt->name;
         EXPECT_NE(opt->value, opt->init) << "value must be a private copy";
-        count++;
+        if (opt->declared) count++;
     }
-    EXPECT_EQ(count, 21);
+    EXPECT_EQ(count, engine::SyzygyBuilt ? 25 : 21);
 }
 
 TEST_F(EngineOptionTest, SetIgnoresCaseAndRefusesUnknownNames) {
@@ -142,7 +145,8 @@ TEST_F(EngineOptionTest, ListShowsCurrentValuesInTableOrder) {
     engine::option_set("Verification Search", "Always");
     engine::option_list();
     std::vector<std::string> lines = sent();
-    ASSERT_EQ(lines.size(), 21u);
+    // The four tablebase options follow when the build has libfathom.
+    ASSERT_EQ(lines.size(), engine::SyzygyBuilt ? 25u : 21u);
     EXPECT_EQ(lines[0], "option name Hash type spin default 16 min 4 max 65536");
     EXPECT_EQ(lines[1], "option name Ponder type check default false");
     EXPECT_EQ(lines[3], "option name BookFile type string default book_small.bin");
@@ -157,7 +161,7 @@ TEST_F(EngineOptionTest, OverlongValueIsCutToOneLine) {
     engine::option_set("BookFile", std::string(20000, 'x').c_str());
     engine::option_list();
     std::vector<std::string> lines = sent();
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), engine::SyzygyBuilt ? 25u : 21u);
     EXPECT_EQ(lines[3].size(), 4094u);
     EXPECT_EQ(lines[3].rfind("option name BookFile type string default xxx", 0), 0u);
     EXPECT_EQ(lines[4].rfind("option name NullMove Pruning", 0), 0u);
