@@ -39,6 +39,7 @@ const std::vector<std::string> DefaultOptions = {
     "option name King Safety type spin default 100 min 0 max 400",
     "option name Pawn Structure type spin default 100 min 0 max 400",
     "option name Passed Pawns type spin default 100 min 0 max 400",
+    "option name MultiPV type spin default 1 min 1 max 256",
 };
 
 // Starts the program in UCI mode and checks the version line comes first.
@@ -212,7 +213,7 @@ TEST(ProgramUci, QuitAndEndOfInputEndWithStatusZero) {
         EXPECT_EQ(s.p.wait(), 0);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back(), "readyok");
-        EXPECT_EQ(out.size(), 2u + 20u + 1u + 1u);
+        EXPECT_EQ(out.size(), 2u + DefaultOptions.size() + 1u + 1u);
     }
 }
 
@@ -286,7 +287,7 @@ TEST(ProgramUci, LongLinesAreForwardedAndCutCleanly) {
     const std::string book(10000, 'b');
     ASSERT_TRUE(s.p.write_line("setoption name BookFile value " + book));
     std::vector<std::string> lines = s.handshake();
-    ASSERT_EQ(lines.size(), 23u);
+    ASSERT_EQ(lines.size(), 3u + DefaultOptions.size());
     const std::string head = "option name BookFile type string default ";
     const std::string& line = lines[5];
     ASSERT_EQ(line.compare(0, head.size(), head), 0);
@@ -299,7 +300,7 @@ TEST(ProgramUci, LongLinesAreForwardedAndCutCleanly) {
     // a setoption line.
     ASSERT_TRUE(s.p.write_line("setoption " + std::string(9000, ' ') + "name Hash value 64"));
     lines = s.handshake();
-    ASSERT_EQ(lines.size(), 23u);
+    ASSERT_EQ(lines.size(), 3u + DefaultOptions.size());
     EXPECT_EQ(lines[2], "option name Hash type spin default 64 min 4 max 1024");
 
     // Beyond the engine's 65535-character line, the rest is dropped rather
@@ -332,10 +333,11 @@ TEST(ProgramUci, HeavyInputBurstIsAnsweredInFull) {
     s.p.close_input();
     EXPECT_EQ(s.p.wait(), 0);
     const std::vector<std::string>& out = *answered;
-    ASSERT_EQ(out.size(), static_cast<size_t>(Rounds) * 23 + 1);
     const std::vector<std::string> handshake = expected_handshake(DefaultOptions);
-    for (int i = 0; i < Rounds; i++) {
-        const std::vector<std::string> got(out.begin() + i * 23, out.begin() + (i + 1) * 23);
+    const long n = static_cast<long>(handshake.size());
+    ASSERT_EQ(out.size(), static_cast<size_t>(Rounds * n + 1));
+    for (long i = 0; i < Rounds; i++) {
+        const std::vector<std::string> got(out.begin() + i * n, out.begin() + (i + 1) * n);
         ASSERT_EQ(got, handshake) << "round " << i;
     }
     EXPECT_EQ(out.back(), "readyok");

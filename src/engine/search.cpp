@@ -3,6 +3,7 @@
 #include "search.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "book.h"
 #include "move.h"
@@ -22,6 +23,7 @@ search_info_t SearchInfo;
 search_best_t SearchBest;
 search_root_t SearchRoot;
 search_current_t SearchCurrent;
+search_lines_t SearchLines;
 
 static constexpr int CheckInterval = 10000;
 static constexpr int CheckIntervalMin = CheckInterval / 10;
@@ -63,6 +65,10 @@ void search_clear() {
     SearchRoot.best_changed = false;
     SearchRoot.easy = false;
     SearchRoot.stop_wanted = false;
+
+    SearchLines.wanted = 1;
+    SearchLines.count = 0;
+    SearchLines.depth = 0;
 
     SearchCurrent.max_ply = 0;
     SearchCurrent.node_count = 0;
@@ -148,6 +154,8 @@ void search() {
         }
     }
 
+    SearchLines.wanted = option_get_int("MultiPV");
+
     gen_legal_moves(&SearchInput.list, &SearchInput.board);
     // Mate or stalemate at the root: nothing to search, SearchBest.move stays 0.
     if (SearchInput.list.size == 0) {
@@ -179,6 +187,7 @@ void search() {
             search_full_root(&SearchRoot.list, &SearchCurrent.board, depth, depth == 1);
 
             search_update_current();
+            if (option_get_int("MultiPV") > 1) search_update_lines();
             send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
                  SearchCurrent.max_ply, SearchCurrent.time * 1000.0,
                  static_cast<long long>(SearchCurrent.node_count), SearchCurrent.speed);
@@ -247,31 +256,44 @@ void search_update_root() {
     }
 }
 
-void search_update_best() {
-    search_update_current();
-
-    const int mate = value_to_mate(SearchBest.value);
+// One best line: "info depth ... [multipv K] score ... pv ..."; k is 0 for the single
+// best line of a search without MultiPV. An unknown bound sends nothing.
+static void send_line(int depth, int k, int value, int bound_kind, const uint16_t pv[]) {
     const char* bound = nullptr;
-    switch (SearchBest.bound) {
+    switch (bound_kind) {
     case SearchExact: bound = ""; break;
     case SearchUpper: bound = " upperbound"; break;
     case SearchLower: bound = " lowerbound"; break;
-    default: break;
+    default: return;
     }
-    if (bound != nullptr) {
-        char pv_string[512];
-        pv_to_string(SearchBest.pv, pv_string, sizeof(pv_string));
-        if (mate == 0) {
-            send("info depth %d seldepth %d score cp %d%s time %.0f nodes %lld pv %s",
-                 SearchBest.depth, SearchCurrent.max_ply, SearchBest.value, bound,
-                 SearchCurrent.time * 1000.0, static_cast<long long>(SearchCurrent.node_count),
-                 pv_string);
-        } else {
-            send("info depth %d seldepth %d score mate %d%s time %.0f nodes %lld pv %s",
-                 SearchBest.depth, SearchCurrent.max_ply, mate, bound, SearchCurrent.time * 1000.0,
-                 static_cast<long long>(SearchCurrent.node_count), pv_string);
-        }
+    char multipv[24] = "";
+    if (k > 0) std::snprintf(multipv, sizeof(multipv), " multipv %d", k);
+    char pv_string[512];
+    pv_to_string(pv, pv_string, sizeof(pv_string));
+    const int mate = value_to_mate(value);
+    if (mate == 0) {
+        send("info depth %d seldepth %d%s score cp %d%s time %.0f nodes %lld pv %s", depth,
+             SearchCurrent.max_ply, multipv, value, bound, SearchCurrent.time * 1000.0,
+             static_cast<long long>(SearchCurrent.node_count), pv_string);
+    } else {
+        send("info depth %d seldepth %d%s score mate %d%s time %.0f nodes %lld pv %s", depth,
+             SearchCurrent.max_ply, multipv, mate, bound, SearchCurrent.time * 1000.0,
+             static_cast<long long>(SearchCurrent.node_count), pv_string);
     }
+}
+
+void search_update_lines() {
+    for (int k = 0; k < SearchLines.count; k++)
+        send_line(SearchLines.depth, k + 1, SearchLines.value[k], SearchExact, SearchLines.pv[k]);
+}
+
+void search_update_best() {
+    search_update_current();
+
+    // With several lines wanted, a new best line in the middle of an iteration is the
+    // first of them.
+    const int k = option_get_int("MultiPV") > 1 ? 1 : 0;
+    send_line(SearchBest.depth, k, SearchBest.value, SearchBest.bound, SearchBest.pv);
 
     if (SearchBest.depth > 1) {
         if (SearchBest.value > SearchRoot.last_value - DropMargin) {

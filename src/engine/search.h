@@ -76,6 +76,18 @@ struct search_current_t {
     double cpu;
 };
 
+// The lines of the best root moves at the end of the last completed iteration, kept
+// when more than one is wanted (the MultiPV option, or a playing level that chooses
+// among them). Ordered by score, best first; each value is exact.
+struct search_lines_t {
+    int wanted; // lines to keep: 1 is the single best line of SearchBest alone
+    int count;  // lines kept: at most wanted, and at most the number of root moves
+    int depth;  // the iteration they come from
+    uint16_t move[ListSize];
+    int value[ListSize];
+    uint16_t pv[ListSize][PvSize];
+};
+
 constexpr int SearchUpper = 1;
 constexpr int SearchLower = 2;
 constexpr int SearchExact = 3;
@@ -85,6 +97,7 @@ extern search_info_t SearchInfo;
 extern search_best_t SearchBest;
 extern search_root_t SearchRoot;
 extern search_current_t SearchCurrent;
+extern search_lines_t SearchLines;
 
 // Resets the request's limits, the control, the answer and the statistics.
 void search_clear();
@@ -104,6 +117,8 @@ int search_check_nodes(double time, double hard_limit, long long nodes);
 void search_update_root();
 // Called for each new best line; sends its "info" line.
 void search_update_best();
+// Sends one "info ... multipv K ..." line for each line of SearchLines.
+void search_update_lines();
 // Brings time, speed and cpu up to date.
 void search_update_current();
 

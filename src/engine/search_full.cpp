@@ -144,15 +144,74 @@ static void pv_fill(const uint16_t pv[], board_t* board) {
     trans_store(&Trans, board->key, move, TransDepthPV, ValueNoBoundLow, ValueNoBoundHigh);
 }
 
+// The line of each root move that scored above the window in this iteration, by its
+// place in the list while the iteration runs; kept only when several lines are wanted.
+static uint16_t RootMove[ListSize];
+static uint16_t RootLine[ListSize][PvSize];
+
+// The window's lower end for the root move at index `searched` when `wanted` lines must
+// be exact: the wanted-th best exact score so far, or no bound while fewer are known.
+// Moves that failed low hold -ValueMate and never count.
+static int lines_alpha(const list_t* list, int searched, int wanted) {
+    if (searched < wanted) return -ValueMate;
+    int top[ListSize]; // the best `wanted` values, in decreasing order
+    int count = 0;
+    for (int i = 0; i < searched; i++) {
+        const int v = list->value[i];
+        int j;
+        if (count < wanted) {
+            j = count++;
+        } else if (v > top[wanted - 1]) {
+            j = wanted - 1;
+        } else {
+            continue;
+        }
+        for (; j > 0 && top[j - 1] < v; j--) top[j] = top[j - 1];
+        top[j] = v;
+    }
+    return count < wanted ? -ValueMate : top[wanted - 1];
+}
+
+// After the iteration's sort: the best lines into SearchLines, and into the table so
+// that the next iteration starts each of them with its own moves.
+static void lines_keep(const list_t* list, board_t* board, int depth, int searched) {
+    const int wanted = std::min(SearchLines.wanted, list->size);
+    int count = 0;
+    for (int k = 0; k < wanted && list->value[k] > -ValueMate; k++) {
+        int i = 0;
+        while (i < searched && RootMove[i] != list->move[k]) i++;
+        if (i == searched) break;
+        SearchLines.move[count] = list->move[k];
+        SearchLines.value[count] = list->value[k];
+        pv_copy(SearchLines.pv[count], RootLine[i]);
+        count++;
+    }
+    SearchLines.count = count;
+    SearchLines.depth = depth;
+
+    if (!UseTrans) return;
+    undo_t undo[1];
+    for (int k = 1; k < count; k++) {
+        const int move = SearchLines.pv[k][0];
+        move_do(board, move, undo);
+        pv_fill(SearchLines.pv[k] + 1, board);
+        move_undo(board, move, undo);
+    }
+}
+
 int search_full_root(list_t* list, board_t* board, int depth, bool full_window) {
     SearchCurrent.node_count++;
     SearchInfo.check_countdown--;
 
     for (int i = 0; i < list->size; i++) list->value[i] = static_cast<int16_t>(ValueNone);
 
+    // With one line wanted the window rises with the best score; with more, with the
+    // score of the last of the wanted lines, so that each of them is exact.
+    const int wanted = SearchLines.wanted;
     const bool single = board_is_check(board) && list->size == 1;
     int best = ValueNone;
     int alpha = -ValueMate;
+    int searched = 0;
     uint16_t child_pv[PvSize];
     undo_t undo[1];
 
@@ -164,24 +223,39 @@ int search_full_root(list_t* list, board_t* board, int depth, bool full_window) 
         SearchRoot.move_count = list->size;
         search_update_root();
 
+        if (wanted > 1 && !full_window) alpha = lines_alpha(list, i, wanted);
+
         const int new_depth = full_new_depth(depth, move, board, single, true);
         int v;
         move_do(board, move, undo);
-        if (full_window || i == 0) {
+        if (full_window || i == 0 || (wanted > 1 && alpha == -ValueMate)) {
             v = -full_search(board, -ValueMate, -alpha, new_depth, 1, child_pv, NodePV);
         } else {
             v = -full_search(board, -alpha - 1, -alpha, new_depth, 1, child_pv, NodeCut);
             if (v > alpha) {
-                SearchRoot.best_changed = true;
-                SearchRoot.easy = false;
-                SearchRoot.stop_wanted = false;
+                if (wanted == 1) {
+                    SearchRoot.best_changed = true;
+                    SearchRoot.easy = false;
+                    SearchRoot.stop_wanted = false;
+                }
                 search_update_root();
                 v = -full_search(board, -ValueMate, -alpha, new_depth, 1, child_pv, NodePV);
             }
         }
         move_undo(board, move, undo);
+        searched = i + 1;
 
         list->value[i] = static_cast<int16_t>(v > alpha ? std::min(v, ValueMate) : -ValueMate);
+        if (wanted > 1) {
+            RootMove[i] = static_cast<uint16_t>(move);
+            if (v > alpha) pv_cat(RootLine[i], child_pv, move);
+            // A new best move among several lines: the same signal as with one.
+            if (i > 0 && !full_window && best != ValueNone && v > best) {
+                SearchRoot.best_changed = true;
+                SearchRoot.easy = false;
+                SearchRoot.stop_wanted = false;
+            }
+        }
 
         if (v > best) {
             if (best == ValueNone || v > alpha) {
@@ -200,13 +274,14 @@ int search_full_root(list_t* list, board_t* board, int depth, bool full_window) 
             }
             best = v;
             if (v > alpha) {
-                if (!full_window) alpha = v;
+                if (!full_window && wanted == 1) alpha = v;
                 if (v >= ValueMate) break;
             }
         }
     }
 
     list_sort(list);
+    if (wanted > 1) lines_keep(list, board, depth, searched);
 
     if (UseTrans && best >= -(ValueMate - 1) && best <= ValueMate - 1 &&
         move_is_ok(SearchBest.pv[0])) {
