@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "book.h"
+#include "level.h"
 #include "move.h"
 #include "move_gen.h"
 #include "option.h"
+#include "posix.h"
 #include "protocol.h"
 #include "pv.h"
 #include "search_full.h"
@@ -42,6 +44,7 @@ void search_clear() {
     SearchInput.time_hard_limit = 0.0;
     SearchInput.node_is_limited = false;
     SearchInput.node_limit = 0;
+    SearchInput.node_min_depth = 0;
 
     SearchInfo.can_stop = false;
     SearchInfo.stop = false;
@@ -92,8 +95,9 @@ static bool search_must_end() {
     return SearchRoot.stop_wanted && !SearchInput.infinite;
 }
 
-static bool node_limit_reached() {
-    return SearchInput.node_is_limited &&
+// `done`: the iterations complete so far.
+static bool node_limit_reached(int done) {
+    return SearchInput.node_is_limited && done >= SearchInput.node_min_depth &&
            static_cast<long long>(SearchCurrent.node_count) >= SearchInput.node_limit;
 }
 
@@ -124,7 +128,7 @@ void search_end_iteration(int depth) {
     if (SearchInput.depth_is_limited && depth >= SearchInput.depth_limit)
         SearchRoot.stop_wanted = true;
 
-    if (node_limit_reached()) SearchRoot.stop_wanted = true;
+    if (node_limit_reached(depth)) SearchRoot.stop_wanted = true;
 
     if (SearchInput.time_is_limited) {
         const double t = SearchCurrent.time;
@@ -136,7 +140,8 @@ void search_end_iteration(int depth) {
     }
 }
 
-void search() {
+// The search itself; false when it played a book move or had no move to search.
+static bool search_iterate(const level_t& level) {
     my_timer_reset(&SearchCurrent.timer);
     my_timer_start(&SearchCurrent.timer);
 
@@ -150,17 +155,26 @@ void search() {
             SearchBest.pv[0] = static_cast<uint16_t>(move);
             SearchBest.pv[1] = MoveNone;
             search_update_best();
-            return;
+            return false;
         }
     }
 
     SearchLines.wanted = option_get_int("MultiPV");
+    if (level.on) {
+        SearchLines.wanted = std::max(SearchLines.wanted, level.lines);
+        if (!SearchInput.node_is_limited || SearchInput.node_limit > level.nodes) {
+            SearchInput.node_is_limited = true;
+            SearchInput.node_limit = level.nodes;
+        }
+        SearchInput.node_min_depth = level.min_depth;
+        level_seed(SearchInput.board.key);
+    }
 
     gen_legal_moves(&SearchInput.list, &SearchInput.board);
     // Mate or stalemate at the root: nothing to search, SearchBest.move stays 0.
     if (SearchInput.list.size == 0) {
         search_update_current();
-        return;
+        return false;
     }
     const bool single_move = SearchInput.list.size <= 1;
     if (single_move) {
@@ -193,13 +207,54 @@ void search() {
                  static_cast<long long>(SearchCurrent.node_count), SearchCurrent.speed);
 
             search_end_iteration(depth);
-            if (search_must_end()) return;
+            if (search_must_end()) return true;
             // The single-move limit holds even when the answer is held back.
-            if (single_move && depth >= SingleMoveDepth) return;
+            if (single_move && depth >= SingleMoveDepth) return true;
         }
     } catch (const search_abort_t&) {
         search_update_current();
     }
+    return true;
+}
+
+// A level's answer: one of the last complete iteration's lines, chosen by the level
+// (the best line stays in SearchBest, however deep it got), reported as the line
+// played.
+static void level_answer(const level_t& level) {
+    if (SearchLines.wanted < 2 || SearchLines.count < 2) return;
+    const int k = level_choose(level, SearchLines.value, SearchLines.count);
+    if (k == 0) return;
+    SearchBest.move = SearchLines.move[k];
+    SearchBest.value = SearchLines.value[k];
+    SearchBest.bound = SearchExact;
+    SearchBest.depth = SearchLines.depth;
+    pv_copy(SearchBest.pv, SearchLines.pv[k]);
+    search_update_best();
+}
+
+// A level thinks for a share of its planned time, as a person would, rather than
+// answering the moment its small search is done. Commands are served meanwhile:
+// "stop" answers at once, "ponderhit" starts the clock's rules.
+static void level_wait(const level_t& level) {
+    if (!SearchInput.time_is_limited) return;
+    const double share = level.time_share * (0.6 + 0.8 * level_random());
+    const double target =
+        std::min(SearchInput.time_soft_limit * share, SearchInput.time_hard_limit);
+    for (;;) {
+        search_update_current();
+        if (SearchInfo.stop) return;
+        const double left = target - SearchCurrent.time;
+        if (!SearchInput.infinite && left <= 0.0) return;
+        input_wait(SearchInput.infinite ? 0.1 : std::min(left, 0.1));
+        event();
+    }
+}
+
+void search() {
+    const level_t level = level_from_options();
+    if (!search_iterate(level) || !level.on) return;
+    level_answer(level);
+    level_wait(level);
 }
 
 void search_check() {
@@ -225,7 +280,7 @@ void search_check() {
             SearchRoot.stop_wanted = true;
     }
 
-    if (node_limit_reached()) SearchRoot.stop_wanted = true;
+    if (node_limit_reached(SearchRoot.depth - 1)) SearchRoot.stop_wanted = true;
 
     if (search_must_end()) throw search_abort_t{};
     node_limit_countdown();

@@ -26,6 +26,7 @@ struct search_input_t {
     double time_hard_limit; // seconds
     bool node_is_limited;   // "go nodes": end once node_limit nodes are searched
     long long node_limit;
+    int node_min_depth; // the node limit holds once this many iterations are complete
 };
 
 // The control of a running search. Leaving the search early is done by throwing
