@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <getopt.h>
+#include <string>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -191,6 +192,23 @@ void wait_for_input() {
     }
 }
 
+// Started with no arguments by another program: the first line chooses the mode,
+// as GUIs and test frameworks probe with "uci" or "xboard" and read the answer.
+// Read a byte at a time, so that what follows it stays for the mode to read.
+// Returns UCI, XBOARD or 0 (the console), the line as read left in line.
+int first_line_mode(char* line, size_t size) {
+    size_t length = 0;
+    char c = '\0';
+    while (length + 1 < size && c != '\n' && read_retry(STDIN_FILENO, &c, 1) == 1)
+        line[length++] = c;
+    line[length] = '\0';
+    size_t start = std::strspn(line, " \t");
+    size_t end = length;
+    while (end > start && std::strchr(" \t\r\n", line[end - 1])) --end;
+    const std::string word(line + start, end - start);
+    return word == "uci" ? UCI : word == "xboard" ? XBOARD : 0;
+}
+
 // --memory: a base-10 integer that fits an int, with nothing after it.
 bool parse_memory(const char* text, int* value) {
     errno = 0;
@@ -287,13 +305,21 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < argc; i++)
             if (std::strcmp(argv[i], "xboard") == 0) flags |= XBOARD;
     }
+    if (argc == 1 && !isatty(STDIN_FILENO)) {
+        // The line is the mode's first input.
+        flags |= first_line_mode(user_buffer, sizeof user_buffer);
+        if (flags & UCI)
+            pending_end = std::strlen(user_buffer);
+        else
+            std::snprintf(userinputbuf, BUF_SIZE, "%s", user_buffer);
+    }
     if (xboard) flags |= XBOARD;
     if (uci) flags |= UCI;
     if (manual) flags |= MANUAL;
 
     cmd_version();
     if (version) return 0;
-    if (!(flags & XBOARD) && !quiet && !uci) print_banner();
+    if (!(flags & (XBOARD | UCI)) && !quiet) print_banner();
     if (help) {
         cmd_usage();
         return 1;

@@ -269,7 +269,8 @@ TEST(ConsoleCommands, XboardModeOutputs) {
                      {"version", {"Chess"}, {}},
                      {"edit", {"tellusererror command 'edit' not implemented"}, {}},
                      {"level 40 5 0", {}, {"level 40 5 0"}},
-                     {"level 0 5 0", {"TCMove = 35"}, {"level 0 5 0"}},
+                     // After protover 2 the console's notes are left out.
+                     {"level 0 5 0", {}, {"level 0 5 0"}},
                      {"ping 9", {"pong 9"}, {"ping 9"}},
                      {"show board", OpeningBoard, {}},
                      // Commands the adapter carries out go on as typed.

@@ -100,6 +100,32 @@ TEST_F(UciSearch, StopAtOnceStillCompletesTheFirstIteration) {
     EXPECT_TRUE(first_done);
 }
 
+// The rate of a search shorter than a second is its real one, not 0: every line
+// with nodes and a measurable time gives nodes / time (the time is rounded to ms).
+TEST_F(UciSearch, ShortSearchReportsItsRealRate) {
+    send("setoption name OwnBook value false");
+    send("position startpos moves e2e4 e7e5");
+    send("go depth 7");
+    EXPECT_TRUE(move_maybe_ponder(best_move()));
+    int checked = 0;
+    for (const std::string& line : seen) {
+        const bool iteration =
+            line_matches(line, "info depth %d seldepth %d time %d nodes %d nps %d");
+        const bool closing = line_matches(line, "info time %d nodes %d nps %d cpuload %d");
+        if (!iteration && !closing) continue;
+        const std::vector<std::string> w = split_words(line);
+        const size_t at = iteration ? 6 : 2; // the time's value
+        const double time = std::stod(w[at]);
+        const double nodes = std::stod(w[at + 2]);
+        const double nps = std::stod(w[at + 4]);
+        if (time < 5 || nodes == 0) continue;
+        checked++;
+        EXPECT_GE(nps, nodes * 1000.0 / (time + 1.0) - 1.0) << line;
+        EXPECT_LE(nps, nodes * 1000.0 / (time - 1.0) + 1.0) << line;
+    }
+    EXPECT_GE(checked, 1);
+}
+
 TEST_F(UciSearch, PeriodicLinesAtMostOncePerSecondWithTheFillLine) {
     send("setoption name OwnBook value false");
     send("position startpos moves e2e4 c7c5");

@@ -204,11 +204,15 @@ TEST_F(ProgramXboard, HandshakeAnnouncesFeaturesAndDoneOnce) {
     EXPECT_TRUE(contains(lines, "feature usermove=1"));
     EXPECT_TRUE(contains(lines, "feature variants=\"normal\""));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature done=1"), 1);
-    EXPECT_EQ(lines.size(), 19u) << "eighteen features and done=1";
+    const auto options = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return starts_with(l, "feature option=\"");
+    });
+    EXPECT_TRUE(contains(lines, "feature option=\"Hash -spin 16 4 1024\""));
+    EXPECT_EQ(lines.size() - options, 19u) << "eighteen features and done=1, and the options";
     session().send("protover 2");
     Lines again = session().sync();
     EXPECT_EQ(std::count(again.begin(), again.end(), "feature done=1"), 0);
-    EXPECT_EQ(again.size(), 18u);
+    EXPECT_EQ(again.size() + 1, lines.size());
 }
 
 TEST_F(ProgramXboard, ForceModeGameWithUndoAndResult) {

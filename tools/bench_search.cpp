@@ -10,6 +10,7 @@
 #include "engine/board.h"
 #include "engine/fen.h"
 #include "engine/option.h"
+#include "engine/pool.h"
 #include "engine/protocol.h"
 #include "engine/search.h"
 #include "engine/trans.h"
@@ -91,7 +92,8 @@ int run(int argc, char** argv) {
         engine::SearchInput.depth_is_limited = true;
         engine::SearchInput.depth_limit = depth;
         engine::search();
-        const auto nodes = static_cast<unsigned long long>(engine::SearchCurrent.node_count);
+        const auto nodes =
+            static_cast<unsigned long long>(engine::search_main()->current.total_nodes);
         total += nodes;
         std::printf("position %2d nodes %llu\n", index, nodes);
         std::fflush(stdout);

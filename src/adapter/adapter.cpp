@@ -409,10 +409,10 @@ void send_pv() {
 
     if (XB.post) {
         if (State.mode == THINK || State.mode == ANALYSE) {
-            xboard_send(&XBoard, "%d %+d %.0f %lld %s", Uci.pv_depth, Uci.pv_score,
+            xboard_send(&XBoard, "%d %d %.0f %lld %s", Uci.pv_depth, Uci.pv_score,
                         Uci.elapsed * 100.0, nodes, pv);
         } else if (State.mode == PONDER && option_get_bool("ShowPonder") && pondering) {
-            xboard_send(&XBoard, "%d %+d %.0f %lld (%s) %s", Uci.pv_depth, Uci.pv_score,
+            xboard_send(&XBoard, "%d %d %.0f %lld (%s) %s", Uci.pv_depth, Uci.pv_score,
                         Uci.elapsed * 100.0, nodes, predicted, pv);
         }
     }
@@ -463,6 +463,214 @@ void learn(int result) {
     book_flush();
 }
 
+// ---------------------------------------------------------------- options for xboard
+
+// Engine options the adapter sets itself before each search (from "hard" and "easy",
+// "variant", "analyze", "name"): a value from a GUI would not last, so they are not offered.
+static constexpr const char* AdapterSetOptions[] = {"Ponder", "UCI_Chess960", "UCI_AnalyseMode",
+                                                    "UCI_Opponent"};
+
+// The adapter's own settings offered to a GUI: its book (the one "book on" plays from) and
+// that book's file.
+static constexpr const char* BookOptionName = "Adapter Book";
+static constexpr const char* BookFileOptionName = "Adapter Book File";
+
+static bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// A whole decimal integer, sign allowed, that fits 64 bits.
+static bool integer_of(const char* text, long long* value) {
+    if (text == nullptr || text[0] == '\0') return false;
+    errno = 0;
+    char* end = nullptr;
+    *value = std::strtoll(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && !is_blank(text[0]);
+}
+
+// The value as a GUI shows it: UCI's "<empty>" is an empty text.
+static const char* shown_value(const char* value) {
+    return value == nullptr || my_string_equal(value, "<empty>") ? "" : value;
+}
+
+// The engine option a GUI may set: declared (first declaration of its name, since "memory"
+// makes the engine declare everything again), of a known type, not set by the adapter itself.
+static const uci_option_t* offered_option(const char name[]) {
+    const uci_option_t* option = uci_option_find(&Uci, name);
+    if (option == nullptr || option->type == nullptr) return nullptr;
+    for (const char* own : AdapterSetOptions)
+        if (my_string_case_equal(option->name, own)) return nullptr;
+    return option;
+}
+
+// The text between the quotes of "feature option=...", false for an option that xboard's
+// forms cannot describe (a spin without numbers, a quote in a text, an unknown type).
+static bool option_feature(const uci_option_t* option, char text[], size_t size) {
+    const char* name = option->name;
+    const char* value = shown_value(option->value);
+    if (std::strchr(name, '"') != nullptr || std::strchr(value, '"') != nullptr) return false;
+    int length = -1;
+    long long def, min, max;
+    if (my_string_equal(option->type, "spin")) {
+        if (!integer_of(option->value, &def) || !integer_of(option->min, &min) ||
+            !integer_of(option->max, &max)) {
+            return false;
+        }
+        length = std::snprintf(text, size, "%s -spin %lld %lld %lld", name, def, min, max);
+    } else if (my_string_equal(option->type, "check")) {
+        length = std::snprintf(text, size, "%s -check %d", name,
+                               my_string_case_equal(value, "true") ? 1 : 0);
+    } else if (my_string_equal(option->type, "string")) {
+        length = std::snprintf(text, size, "%s -string %s", name, value);
+    } else if (my_string_equal(option->type, "button")) {
+        length = std::snprintf(text, size, "%s -button", name);
+    } else if (my_string_equal(option->type, "combo")) {
+        if (option->vars == nullptr || std::strchr(option->vars, '"') != nullptr) return false;
+        length = std::snprintf(text, size, "%s -combo", name);
+        const char* separator = " ";
+        for (const char* var = option->vars; *var != '\0' && length >= 0;) {
+            const char* end = std::strchr(var, '\n');
+            const int var_length = static_cast<int>(end - var);
+            const bool is_default = static_cast<int>(std::strlen(value)) == var_length &&
+                                    std::strncmp(var, value, var_length) == 0;
+            if (static_cast<size_t>(length) >= size) return false;
+            const int added = std::snprintf(text + length, size - length, "%s%s%.*s", separator,
+                                            is_default ? "*" : "", var_length, var);
+            length = added < 0 ? -1 : length + added;
+            separator = " /// ";
+            var = end + 1;
+        }
+    }
+    return length >= 0 && static_cast<size_t>(length) < size;
+}
+
+// One "feature option" line per offered engine option, then the adapter's own.
+static void send_option_features() {
+    char text[XBoardLineSize - 32];
+    for (int i = 0; i < Uci.option_count; ++i) {
+        const uci_option_t* option = &Uci.engine_options[i];
+        if (offered_option(option->name) != option) continue;
+        if (option_feature(option, text, sizeof(text))) {
+            xboard_send(&XBoard, "feature option=\"%s\"", text);
+        } else {
+            my_log("KORBIDEX option \"%s\" not offered to xboard\n", option->name);
+        }
+    }
+    // An engine option of the same name comes first.
+    if (!uci_option_exist(&Uci, BookOptionName)) {
+        xboard_send(&XBoard, "feature option=\"%s -check %d\"", BookOptionName,
+                    option_get_bool("Book") ? 1 : 0);
+    }
+    const char* file = option_get_string("BookFile");
+    if (!uci_option_exist(&Uci, BookFileOptionName) && std::strchr(file, '"') == nullptr) {
+        xboard_send(&XBoard, "feature option=\"%s -string %s\"", BookFileOptionName, file);
+    }
+}
+
+// "0"/"1" as xboard sends a check box, "false"/"true" as UCI writes it.
+static bool check_of(const char* value, bool* on) {
+    if (value == nullptr) return false;
+    if (my_string_equal(value, "1") || my_string_case_equal(value, "true")) {
+        *on = true;
+    } else if (my_string_equal(value, "0") || my_string_case_equal(value, "false")) {
+        *on = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The book on from its file; the reason goes to the GUI's user when it cannot be opened.
+static void book_on() {
+    char error[2 * MaxFileNameSize];
+    if (book_open_reporting(option_get_string("BookFile"), error, sizeof(error))) {
+        option_set("Book", "true");
+        return;
+    }
+    option_set("Book", "false");
+    error[std::strcspn(error, "\n")] = '\0';
+    xboard_send(&XBoard, "tellusererror %s", error);
+}
+
+// One of the adapter's own settings; false for another name or a bad value.
+static bool set_adapter_option(const char name[], const char* value) {
+    if (my_string_case_equal(name, BookOptionName) && !uci_option_exist(&Uci, BookOptionName)) {
+        bool on;
+        if (!check_of(value, &on)) return false;
+        if (on) {
+            book_on();
+        } else {
+            option_set("Book", "false");
+        }
+        return true;
+    }
+    if (my_string_case_equal(name, BookFileOptionName) &&
+        !uci_option_exist(&Uci, BookFileOptionName)) {
+        if (value == nullptr || value[0] == '\0') return false;
+        option_set("BookFile", value);
+        if (option_get_bool("Book")) book_on();
+        return true;
+    }
+    return false;
+}
+
+// A value from xboard for an engine option, checked against its declaration and passed on;
+// false (nothing sent) for an unknown name or a bad value.
+static bool set_engine_option(const char name[], const char* value) {
+    const uci_option_t* option = offered_option(name);
+    if (option == nullptr) return false;
+    const char* type = option->type;
+    if (my_string_equal(type, "button")) {
+        if (value != nullptr) return false;
+        uci_send_button(&Uci, option->name);
+        return true;
+    }
+    if (value == nullptr) return false;
+    if (my_string_equal(type, "spin")) {
+        long long number, min, max;
+        if (!integer_of(value, &number) || !integer_of(option->min, &min) ||
+            !integer_of(option->max, &max) || number < min || number > max) {
+            return false;
+        }
+        uci_send_option(&Uci, option->name, "%lld", number);
+        if (my_string_equal(option->name, "Hash")) HashSize = static_cast<int>(number);
+    } else if (my_string_equal(type, "check")) {
+        bool on;
+        if (!check_of(value, &on)) return false;
+        uci_send_option(&Uci, option->name, "%s", bool_text(on));
+    } else if (my_string_equal(type, "combo")) {
+        const size_t length = std::strlen(value);
+        const char* var = option->vars;
+        while (var != nullptr && *var != '\0') {
+            const char* end = std::strchr(var, '\n');
+            if (static_cast<size_t>(end - var) == length && std::strncmp(var, value, length) == 0)
+                break;
+            var = end + 1;
+        }
+        if (var == nullptr || *var == '\0') return false;
+        uci_send_option(&Uci, option->name, "%s", value);
+    } else if (my_string_equal(type, "string")) {
+        uci_send_option(&Uci, option->name, "%s", value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// "option NAME=VALUE", or "option NAME" for a button.
+static void option_command(const char line[], const char argument[]) {
+    char name[XBoardLineSize];
+    const char* equals = std::strchr(argument, '=');
+    size_t length =
+        equals != nullptr ? static_cast<size_t>(equals - argument) : std::strlen(argument);
+    while (length > 0 && is_blank(argument[length - 1])) --length;
+    std::snprintf(name, sizeof(name), "%.*s", static_cast<int>(length), argument);
+    const char* value = equals != nullptr ? equals + 1 : nullptr;
+    if (!set_engine_option(name, value) && !set_adapter_option(name, value)) {
+        xboard_send(&XBoard, "Error (bad option): %s", line);
+    }
+}
+
 // ---------------------------------------------------------------- xboard commands
 
 static void send_features() {
@@ -483,6 +691,7 @@ static void send_features() {
     } else {
         xboard_send(&XBoard, "feature variants=\"normal\"");
     }
+    send_option_features();
 }
 
 static void send_feature_done() {
@@ -809,6 +1018,8 @@ void adapter_xboard_line(const char line[]) {
         strength_command(nullptr);
     } else if (match(text, "strength *")) {
         strength_command(Star[0]);
+    } else if (match(text, "option *")) {
+        option_command(original, Star[0]);
     } else if (match(text, "nullon")) {
         uci_send_option(&Uci, "NullMove Pruning", "%s", "Always");
     } else if (match(text, "nulloff")) {

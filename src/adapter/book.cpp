@@ -102,6 +102,10 @@ bool book_open_checked(const char* file_name) {
     return false;
 }
 
+bool book_open_reporting(const char* file_name, char* error, size_t size) {
+    return open_book(file_name, error, size);
+}
+
 bool book_is_open_file(const char* file_name) {
     if (BookFile == nullptr) return false;
     struct stat open_file, named_file;

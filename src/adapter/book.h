@@ -3,6 +3,7 @@
 // from the file on every lookup, with learning counters written back in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board.h"
@@ -28,6 +29,8 @@ void book_open(const char* file_name);
 // The same, but a failure prints its message on standard output and returns false, leaving
 // the current book as it was.
 bool book_open_checked(const char* file_name);
+// The same, with the message left in error (size bytes) instead of printed.
+bool book_open_reporting(const char* file_name, char* error, size_t size);
 // The open book is the file at that path (same file, whatever the name).
 bool book_is_open_file(const char* file_name);
 // Opens the current book's file again, after it was replaced on disk; false (message printed,

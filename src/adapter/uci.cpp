@@ -75,11 +75,15 @@ void uci_open(uci_t* uci, engine_t* engine) {
     } while ((uci_parse(uci, line) & EventUciOk) == 0);
 }
 
-bool uci_option_exist(const uci_t* uci, const char name[]) {
+const uci_option_t* uci_option_find(const uci_t* uci, const char name[]) {
     for (int i = 0; i < uci->option_count; ++i) {
-        if (my_string_case_equal(uci->engine_options[i].name, name)) return true;
+        if (my_string_case_equal(uci->engine_options[i].name, name)) return &uci->engine_options[i];
     }
-    return false;
+    return nullptr;
+}
+
+bool uci_option_exist(const uci_t* uci, const char name[]) {
+    return uci_option_find(uci, name) != nullptr;
 }
 
 const char* uci_option_value(const uci_t* uci, const char name[]) {
@@ -119,7 +123,7 @@ static void hold_option(uci_t* uci, const char name[], const char value[]) {
     pending->name = nullptr;
     pending->value = nullptr;
     my_string_set(&pending->name, name);
-    my_string_set(&pending->value, value);
+    if (value != nullptr) my_string_set(&pending->value, value);
 }
 
 void uci_send_option(uci_t* uci, const char name[], const char* format, ...) {
@@ -137,6 +141,16 @@ void uci_send_option(uci_t* uci, const char name[], const char* format, ...) {
     send_option_now(uci, name, value);
 }
 
+void uci_send_button(uci_t* uci, const char name[]) {
+    if (!uci_option_exist(uci, name)) return;
+    if (uci->search_live) {
+        my_log("KORBIDEX HOLD BUTTON \"%s\" (engine busy)\n", name);
+        hold_option(uci, name, nullptr);
+        return;
+    }
+    engine_send(uci->link, "setoption name %s", name);
+}
+
 void uci_send_uci(uci_t* uci) {
     if (uci->search_live) {
         uci->pending_uci = true;
@@ -148,7 +162,11 @@ void uci_send_uci(uci_t* uci) {
 void uci_send_pending(uci_t* uci) {
     if (uci->search_live) return;
     for (int i = 0; i < uci->pending_count; ++i) {
-        send_option_now(uci, uci->pending[i].name, uci->pending[i].value);
+        if (uci->pending[i].value == nullptr) {
+            engine_send(uci->link, "setoption name %s", uci->pending[i].name);
+        } else {
+            send_option_now(uci, uci->pending[i].name, uci->pending[i].value);
+        }
         my_string_clear(&uci->pending[i].name);
         my_string_clear(&uci->pending[i].value);
     }
@@ -231,11 +249,25 @@ static void parse_id(uci_t* uci, const char argument[]) {
     parse_close(&parse);
 }
 
+// One more combo choice, after those already kept.
+static void add_var(uci_option_t* option, const char text[]) {
+    const size_t old_size = option->vars == nullptr ? 0 : std::strlen(option->vars);
+    const size_t size = old_size + std::strlen(text) + 2;
+    char* vars = static_cast<char*>(my_malloc(size));
+    std::snprintf(vars, size, "%s%s\n", option->vars == nullptr ? "" : option->vars, text);
+    my_string_clear(&option->vars);
+    option->vars = vars;
+}
+
 static void parse_option(uci_t* uci, const char argument[]) {
     if (uci->option_count >= OptionNb) return;
     uci_option_t* option = &uci->engine_options[uci->option_count++];
     option->name = nullptr;
     option->value = nullptr;
+    option->type = nullptr;
+    option->min = nullptr;
+    option->max = nullptr;
+    option->vars = nullptr;
     my_string_set(&option->name, "<empty>");
     my_string_set(&option->value, "<empty>");
 
@@ -255,9 +287,14 @@ static void parse_option(uci_t* uci, const char argument[]) {
                 text[0] <= '9') {
                 HashSize = static_cast<int>(read_number(option->value));
             }
-        } else if (my_string_equal(word, "max") || my_string_equal(word, "min") ||
-                   my_string_equal(word, "type") || my_string_equal(word, "var")) {
-            // the adapter passes values through without checking them
+        } else if (my_string_equal(word, "type")) {
+            if (has_text) my_string_set(&option->type, text);
+        } else if (my_string_equal(word, "min")) {
+            if (has_text) my_string_set(&option->min, text);
+        } else if (my_string_equal(word, "max")) {
+            if (has_text) my_string_set(&option->max, text);
+        } else if (my_string_equal(word, "var")) {
+            if (has_text) add_var(option, text);
         } else {
             unknown_option(word, "option");
         }

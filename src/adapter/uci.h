@@ -22,16 +22,22 @@ constexpr int EventBestMove = 8; // the live search's answer
 constexpr int EventPv = 16;      // a new principal variation
 constexpr int EventDepth = 32;   // the depth grew
 
-// An option the engine declared, with the value it holds now.
+// An option the engine declared, with the value it holds now and what the
+// declaration says of it (null where it says nothing): xboard GUIs are shown
+// these, and a value from them is checked against them.
 struct uci_option_t {
     const char* name;
     const char* value;
+    const char* type;
+    const char* min;
+    const char* max;
+    const char* vars; // combo choices, each ended by a line feed
 };
 
 // An option change held back while the engine searches (it ignores them then).
 struct uci_pending_t {
     const char* name;
-    const char* value;
+    const char* value; // null for a button
 };
 
 struct uci_t {
@@ -87,6 +93,11 @@ const char* uci_option_value(const uci_t* uci, const char name[]);
 // While a search runs the change is held and sent when the engine is idle.
 void uci_send_option(uci_t* uci, const char name[], const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// Presses a declared button ("setoption name NAME"); held like an option change
+// while a search runs.
+void uci_send_button(uci_t* uci, const char name[]);
+// The first declaration of that name (letter case ignored), or null.
+const uci_option_t* uci_option_find(const uci_t* uci, const char name[]);
 // Sends "uci" again (its answer adds the options as further entries); held like
 // an option change while a search runs.
 void uci_send_uci(uci_t* uci);

@@ -567,11 +567,11 @@ void eval_draw(const board_t* board, const material_info_t* mat, const pawn_info
 
 // ---------------------------------------------------------------------------
 
-int eval(const board_t* board) {
+int eval(const board_t* board, eval_cache_t* cache) {
     material_info_t mat;
     pawn_info_t pawn;
-    material_get_info(&mat, board);
-    pawn_get_info(&pawn, board);
+    material_get_info(&mat, board, cache != nullptr ? &cache->material : nullptr);
+    pawn_get_info(&pawn, board, cache != nullptr ? &cache->pawn : nullptr);
 
     int opening = board->opening + mat.opening + pawn.opening;
     int endgame = board->endgame + mat.endgame + pawn.endgame;

@@ -13,8 +13,15 @@ namespace engine {
 // Reads "Piece Activity", "King Safety" and "Passed Pawns"; once, after pst_init().
 void eval_init();
 
+// The evaluation caches of one search thread.
+struct eval_cache_t {
+    pawn_table_t pawn;
+    material_table_t material;
+};
+
 // Score in centipawns from the side to move's view, within -29744..29744; 0 is a draw.
-int eval(const board_t* board);
+// Without caches the records are computed afresh.
+int eval(const board_t* board, eval_cache_t* cache = nullptr);
 
 // The groups of terms that eval() adds up, exposed for tests and the bench tool.
 // Each returns White-minus-Black opening and endgame values, already weighted.

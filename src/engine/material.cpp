@@ -11,20 +11,21 @@
 namespace engine {
 
 static int MaterialWeight = 256;
-static material_info_t* MaterialTable = nullptr;
 
 void material_init() {
     MaterialWeight = (option_get_int("Material") * 256 + 50) / 100;
-    // A new weight makes every cached record stale.
-    if (MaterialTable != nullptr)
-        std::memset(MaterialTable, 0, sizeof(material_info_t) * MaterialTableSize);
 }
 
-void material_alloc() {
-    if (MaterialTable == nullptr)
-        MaterialTable =
+void material_table_alloc(material_table_t* table) {
+    if (table->entry == nullptr)
+        table->entry =
             static_cast<material_info_t*>(my_malloc(sizeof(material_info_t) * MaterialTableSize));
-    std::memset(MaterialTable, 0, sizeof(material_info_t) * MaterialTableSize);
+    std::memset(table->entry, 0, sizeof(material_info_t) * MaterialTableSize);
+}
+
+void material_table_free(material_table_t* table) {
+    my_free(table->entry);
+    table->entry = nullptr;
 }
 
 // With "Material" at 400 a lopsided balance exceeds 16 bits: keep the sign, lose the excess.
@@ -183,14 +184,14 @@ static void material_comp_info(material_info_t* info, const board_t* board) {
     info->endgame = saturate16(endgame * MaterialWeight / 256);
 }
 
-void material_get_info(material_info_t* info, const board_t* board) {
+void material_get_info(material_info_t* info, const board_t* board, material_table_t* table) {
     const uint32_t lock = static_cast<uint32_t>(board->material_key >> 32);
-    if (MaterialTable == nullptr) { // before the engine's first initialisation: no cache yet
+    if (table == nullptr || table->entry == nullptr) {
         material_comp_info(info, board);
         info->lock = lock;
         return;
     }
-    material_info_t* entry = &MaterialTable[board->material_key & (MaterialTableSize - 1)];
+    material_info_t* entry = &table->entry[board->material_key & (MaterialTableSize - 1)];
     if (entry->lock != lock) {
         material_info_t fresh;
         material_comp_info(&fresh, board);

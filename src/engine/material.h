@@ -67,11 +67,19 @@ static_assert(sizeof(material_info_t) == 16, "material records are copied as 16 
 // Number of cached records (a power of two).
 constexpr int MaterialTableSize = 256;
 
-// Reads the "Material" weight; the table keeps its memory if it already has some.
+// A cache of material records; each search thread has its own.
+struct material_table_t {
+    material_info_t* entry; // MaterialTableSize records, or null: nothing is cached
+};
+
+// Reads the "Material" weight; records cached under another weight must be emptied.
 void material_init();
-// Allocates the zero-filled table, once; a second call only empties it.
-void material_alloc();
-// The record of the board's material, from the cache or computed and stored.
-void material_get_info(material_info_t* info, const board_t* board);
+// Allocates the zero-filled records once; a second call only empties them.
+void material_table_alloc(material_table_t* table);
+void material_table_free(material_table_t* table);
+// The record of the board's material, from the cache or computed and stored; with no
+// table it is computed.
+void material_get_info(material_info_t* info, const board_t* board,
+                       material_table_t* table = nullptr);
 
 } // namespace engine

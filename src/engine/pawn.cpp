@@ -28,7 +28,6 @@ int BitRev[256];
 static int Bonus[16];
 
 static int PawnStructureWeight = 256;
-static pawn_info_t* PawnTable = nullptr;
 
 // Bit of a row, 0 for rows off the board; rows past the array (x + 3 from row 15) are off too.
 static int bit_eq(int x) {
@@ -71,14 +70,17 @@ void pawn_init() {
     Bonus[Rank5] = 77;
     Bonus[Rank6] = 154;
     Bonus[Rank7] = 256;
-    // A new weight makes every cached record stale.
-    if (PawnTable != nullptr) std::memset(PawnTable, 0, sizeof(pawn_info_t) * PawnTableSize);
 }
 
-void pawn_alloc() {
-    if (PawnTable == nullptr)
-        PawnTable = static_cast<pawn_info_t*>(my_malloc(sizeof(pawn_info_t) * PawnTableSize));
-    std::memset(PawnTable, 0, sizeof(pawn_info_t) * PawnTableSize);
+void pawn_table_alloc(pawn_table_t* table) {
+    if (table->entry == nullptr)
+        table->entry = static_cast<pawn_info_t*>(my_malloc(sizeof(pawn_info_t) * PawnTableSize));
+    std::memset(table->entry, 0, sizeof(pawn_info_t) * PawnTableSize);
+}
+
+void pawn_table_free(pawn_table_t* table) {
+    my_free(table->entry);
+    table->entry = nullptr;
 }
 
 int quad(int y_min, int y_max, int row) {
@@ -189,14 +191,14 @@ static void pawn_comp_info(pawn_info_t* info, const board_t* board) {
     info->reserved = 0;
 }
 
-void pawn_get_info(pawn_info_t* info, const board_t* board) {
+void pawn_get_info(pawn_info_t* info, const board_t* board, pawn_table_t* table) {
     const uint32_t lock = static_cast<uint32_t>(board->pawn_key >> 32);
-    if (PawnTable == nullptr) { // before the engine's first initialisation: no cache yet
+    if (table == nullptr || table->entry == nullptr) {
         pawn_comp_info(info, board);
         info->lock = lock;
         return;
     }
-    pawn_info_t* entry = &PawnTable[board->pawn_key & (PawnTableSize - 1)];
+    pawn_info_t* entry = &table->entry[board->pawn_key & (PawnTableSize - 1)];
     if (entry->lock != lock) {
         pawn_info_t fresh;
         pawn_comp_info(&fresh, board);

@@ -46,12 +46,19 @@ extern int BitRev[256]; // bits in reverse order: the opponent's ranks seen from
 
 // Builds the bit tables; once when the engine thread starts.
 void pawn_init_bit();
-// Reads the "Pawn Structure" weight; the table keeps its memory if it already has some.
+// A cache of pawn records; each search thread has its own.
+struct pawn_table_t {
+    pawn_info_t* entry; // PawnTableSize records, or null: nothing is cached
+};
+
+// Reads the "Pawn Structure" weight; records cached under another weight must be emptied.
 void pawn_init();
-// Allocates the zero-filled table, once; a second call only empties it.
-void pawn_alloc();
-// The structure record of the board's pawns, from the cache or computed and stored.
-void pawn_get_info(pawn_info_t* info, const board_t* board);
+// Allocates the zero-filled records once; a second call only empties them.
+void pawn_table_alloc(pawn_table_t* table);
+void pawn_table_free(pawn_table_t* table);
+// The structure record of the board's pawns, from the cache or computed and stored;
+// with no table it is computed.
+void pawn_get_info(pawn_info_t* info, const board_t* board, pawn_table_t* table = nullptr);
 
 // y_min up to the third relative rank, rising to y_max on the seventh (row is a relative row).
 int quad(int y_min, int y_max, int row);

@@ -15,6 +15,7 @@
 #include "option.h"
 #include "pawn.h"
 #include "piece.h"
+#include "pool.h"
 #include "posix.h"
 #include "pst.h"
 #include "random.h"
@@ -58,9 +59,9 @@ static void tables_alloc() {
     if (option_get_bool("OwnBook")) book_open(option_get_string("BookFile"));
     trans_alloc(&Trans);
     pawn_init();
-    pawn_alloc();
     material_init();
-    material_alloc();
+    // The caches of the search threads hold records of the weights just read.
+    pool_clear_caches();
     pst_init();
     eval_init();
 }
@@ -131,12 +132,12 @@ static void search_ponderhit() {
 // "ucinewgame": forget the transposition table's contents.
 static void trans_clear_table() {
     trans_clear(&Trans);
+    pool_trans_used_reset();
 }
 
 // A new "Hash" size after initialisation: the table is allocated anew.
 static void trans_resize_table() {
-    trans_free(&Trans);
-    trans_alloc(&Trans);
+    if (trans_resize(&Trans)) pool_trans_used_reset();
 }
 
 // "hashon" / "hashoff": whether the search uses the transposition table.
@@ -146,21 +147,22 @@ static void trans_use(bool on) {
 
 // The statistics line of the finished search and the table's fill line.
 static void send_search_stats() {
-    send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent.time * 1000.0,
-         static_cast<long long>(SearchCurrent.node_count), SearchCurrent.speed,
-         SearchCurrent.cpu * 1000.0);
-    trans_stats(&Trans);
+    const search_current_t& current = search_main()->current;
+    send("info time %.0f nodes %lld nps %.0f cpuload %.0f", current.time * 1000.0,
+         static_cast<long long>(current.total_nodes), current.speed, current.cpu * 1000.0);
+    trans_stats(&Trans, pool_trans_used());
 }
 
 // The answer of the finished search: "bestmove" with its ponder move if any;
 // the null move when the root had no legal move.
 static void send_best_move_line() {
+    const search_best_t& answer = search_main()->best;
     char best[8];
     char ponder[8];
-    if (!move_is_ok(SearchBest.move) || !move_to_string(SearchBest.move, best, sizeof best)) {
+    if (!move_is_ok(answer.move) || !move_to_string(answer.move, best, sizeof best)) {
         send("bestmove 0000");
-    } else if (SearchBest.pv[0] == SearchBest.move && move_is_ok(SearchBest.pv[1]) &&
-               move_to_string(SearchBest.pv[1], ponder, sizeof ponder)) {
+    } else if (answer.pv[0] == answer.move && move_is_ok(answer.pv[1]) &&
+               move_to_string(answer.pv[1], ponder, sizeof ponder)) {
         send("bestmove %s ponder %s", best, ponder);
     } else {
         send("bestmove %s", best);

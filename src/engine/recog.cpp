@@ -51,11 +51,11 @@ static bool wrong_bishop_draw(const board_t* board, int colour) {
            square_colour(bishop) != square_colour(A8);
 }
 
-bool recog_draw(const board_t* board) {
+bool recog_draw(const board_t* board, material_table_t* table) {
     if (board->total_count >= 5) return false;
 
     material_info_t mat;
-    material_get_info(&mat, board);
+    material_get_info(&mat, board, table);
     if ((mat.flags & MatFlagDraw) == 0) return false;
 
     switch (mat.kind) {

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "board.h"
+#include "material.h"
 
 namespace engine {
 
 // True when the position is a sure draw (bare kings, a lone minor, same-coloured
 // bishops, the drawn king-and-pawn and wrong-bishop endings).
-bool recog_draw(const board_t* board);
+bool recog_draw(const board_t* board, material_table_t* table = nullptr);
 
 // King and pawn against king with the pawn's side playing "White" up the a-d files:
 // wp, wk its pawn and king, bk the defending king; t is 0 when the pawn's side is to move.

@@ -43,14 +43,29 @@ static bool UseDelta = false;
 static int DeltaMargin = 50;
 static int CheckDepth = 0;
 
-static void node_entry(uint16_t pv[], int height) {
-    SearchCurrent.node_count++;
-    if (--SearchInfo.check_countdown <= 0) {
-        SearchInfo.check_countdown += SearchInfo.check_interval;
-        search_check();
+// Only the owner writes its count; the main thread reads it for the totals.
+static void count_node(search_thread_t* thread) {
+    std::atomic<int64_t>& count = thread->current.node_count;
+    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+static void node_entry(search_thread_t* thread, uint16_t pv[], int height) {
+    count_node(thread);
+    if (--thread->check_countdown <= 0) {
+        thread->check_countdown += thread->check_interval;
+        search_check(thread);
     }
     pv[0] = MoveNone;
-    if (height > SearchCurrent.max_ply) SearchCurrent.max_ply = height;
+    if (height > thread->current.max_ply) thread->current.max_ply = height;
+}
+
+// A table store, counted for the fill figure by the thread that made it.
+static void trans_put(search_thread_t* thread, uint64_t key, int move, int depth, int min_value,
+                      int max_value) {
+    if (trans_store(&Trans, key, move, depth, min_value, max_value)) {
+        std::atomic<int64_t>& used = thread->current.trans_used;
+        used.store(used.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
 }
 
 // Relative rank of a cell for a colour: 0 = own first rank.
@@ -95,15 +110,17 @@ static bool mate_distance(board_t* board, int* alpha, int* beta, int height, int
     return false;
 }
 
-static void store(const board_t* board, int move, int depth, int height, int best, int alpha,
+static void store(search_thread_t* thread, int move, int depth, int height, int best, int alpha,
                   int beta) {
     if (!UseTrans) return;
     const int lower = best > alpha ? value_to_trans(best, height) : ValueNoBoundLow;
     const int upper = best < beta ? value_to_trans(best, height) : ValueNoBoundHigh;
-    trans_store(&Trans, board->key, move, depth, lower, upper);
+    trans_put(thread, thread->current.board.key, move, depth, lower, upper);
 }
 
-void search_full_init(list_t* list, board_t* board) {
+void search_full_init(search_thread_t* thread) {
+    list_t* list = &thread->root.list;
+    board_t* board = &thread->current.board;
     const char* null = option_get_string("NullMove Pruning");
     UseNull = !my_string_equal(null, "Never");
     UseNullEval = !my_string_equal(null, "Always") && !my_string_equal(null, "Never");
@@ -129,25 +146,21 @@ void search_full_init(list_t* list, board_t* board) {
         trans_retrieve(&Trans, board->key, &trans_move, &min_depth, &max_depth, &min_value,
                        &max_value);
     }
-    note_moves(list, board, 0, trans_move);
+    note_moves(list, &thread->history, board, 0, trans_move);
     list_sort(list);
 }
 
 // Stores each move of a line into the table, deepest first, with no bounds.
-static void pv_fill(const uint16_t pv[], board_t* board) {
+static void pv_fill(search_thread_t* thread, const uint16_t pv[]) {
     const int move = pv[0];
     if (move == MoveNone || move == MoveNull) return;
+    board_t* board = &thread->current.board;
     undo_t undo[1];
     move_do(board, move, undo);
-    pv_fill(pv + 1, board);
+    pv_fill(thread, pv + 1);
     move_undo(board, move, undo);
-    trans_store(&Trans, board->key, move, TransDepthPV, ValueNoBoundLow, ValueNoBoundHigh);
+    trans_put(thread, board->key, move, TransDepthPV, ValueNoBoundLow, ValueNoBoundHigh);
 }
-
-// The line of each root move that scored above the window in this iteration, by its
-// place in the list while the iteration runs; kept only when several lines are wanted.
-static uint16_t RootMove[ListSize];
-static uint16_t RootLine[ListSize][PvSize];
 
 // The window's lower end for the root move at index `searched` when `wanted` lines must
 // be exact: the wanted-th best exact score so far, or no bound while fewer are known.
@@ -172,42 +185,50 @@ static int lines_alpha(const list_t* list, int searched, int wanted) {
     return count < wanted ? -ValueMate : top[wanted - 1];
 }
 
-// After the iteration's sort: the best lines into SearchLines, and into the table so
-// that the next iteration starts each of them with its own moves.
-static void lines_keep(const list_t* list, board_t* board, int depth, int searched) {
-    const int wanted = std::min(SearchLines.wanted, list->size);
+// After the iteration's sort: the best lines into the thread's lines, and into the
+// table so that the next iteration starts each of them with its own moves.
+static void lines_keep(search_thread_t* thread, int depth, int searched) {
+    const list_t* list = &thread->root.list;
+    board_t* board = &thread->current.board;
+    search_lines_t& lines = thread->lines;
+    const int wanted = std::min(SearchInput.lines, list->size);
     int count = 0;
     for (int k = 0; k < wanted && list->value[k] > -ValueMate; k++) {
         int i = 0;
-        while (i < searched && RootMove[i] != list->move[k]) i++;
+        while (i < searched && lines.root_move[i] != list->move[k]) i++;
         if (i == searched) break;
-        SearchLines.move[count] = list->move[k];
-        SearchLines.value[count] = list->value[k];
-        pv_copy(SearchLines.pv[count], RootLine[i]);
+        lines.move[count] = list->move[k];
+        lines.value[count] = list->value[k];
+        pv_copy(lines.pv[count], lines.root_pv[i]);
         count++;
     }
-    SearchLines.count = count;
-    SearchLines.depth = depth;
+    lines.count = count;
+    lines.depth = depth;
 
     if (!UseTrans) return;
     undo_t undo[1];
     for (int k = 1; k < count; k++) {
-        const int move = SearchLines.pv[k][0];
+        const int move = lines.pv[k][0];
         move_do(board, move, undo);
-        pv_fill(SearchLines.pv[k] + 1, board);
+        pv_fill(thread, lines.pv[k] + 1);
         move_undo(board, move, undo);
     }
 }
 
-int search_full_root(list_t* list, board_t* board, int depth, bool full_window) {
-    SearchCurrent.node_count++;
-    SearchInfo.check_countdown--;
+int search_full_root(search_thread_t* thread, int depth, bool full_window) {
+    list_t* list = &thread->root.list;
+    board_t* board = &thread->current.board;
+    search_root_t& root = thread->root;
+    search_best_t& best_line = thread->best;
+    search_lines_t& lines = thread->lines;
+    count_node(thread);
+    thread->check_countdown--;
 
     for (int i = 0; i < list->size; i++) list->value[i] = static_cast<int16_t>(ValueNone);
 
     // With one line wanted the window rises with the best score; with more, with the
     // score of the last of the wanted lines, so that each of them is exact.
-    const int wanted = SearchLines.wanted;
+    const int wanted = SearchInput.lines;
     const bool single = board_is_check(board) && list->size == 1;
     int best = ValueNone;
     int alpha = -ValueMate;
@@ -217,11 +238,11 @@ int search_full_root(list_t* list, board_t* board, int depth, bool full_window) 
 
     for (int i = 0; i < list->size; i++) {
         const int move = list->move[i];
-        SearchRoot.depth = depth;
-        SearchRoot.move = move;
-        SearchRoot.move_index = i;
-        SearchRoot.move_count = list->size;
-        search_update_root();
+        root.depth = depth;
+        root.move = move;
+        root.move_index = i;
+        root.move_count = list->size;
+        search_update_root(thread);
 
         if (wanted > 1 && !full_window) alpha = lines_alpha(list, i, wanted);
 
@@ -229,17 +250,17 @@ int search_full_root(list_t* list, board_t* board, int depth, bool full_window) 
         int v;
         move_do(board, move, undo);
         if (full_window || i == 0 || (wanted > 1 && alpha == -ValueMate)) {
-            v = -full_search(board, -ValueMate, -alpha, new_depth, 1, child_pv, NodePV);
+            v = -full_search(thread, -ValueMate, -alpha, new_depth, 1, child_pv, NodePV);
         } else {
-            v = -full_search(board, -alpha - 1, -alpha, new_depth, 1, child_pv, NodeCut);
+            v = -full_search(thread, -alpha - 1, -alpha, new_depth, 1, child_pv, NodeCut);
             if (v > alpha) {
                 if (wanted == 1) {
-                    SearchRoot.best_changed = true;
-                    SearchRoot.easy = false;
-                    SearchRoot.stop_wanted = false;
+                    root.best_changed = true;
+                    root.easy = false;
+                    root.stop_wanted = false;
                 }
-                search_update_root();
-                v = -full_search(board, -ValueMate, -alpha, new_depth, 1, child_pv, NodePV);
+                search_update_root(thread);
+                v = -full_search(thread, -ValueMate, -alpha, new_depth, 1, child_pv, NodePV);
             }
         }
         move_undo(board, move, undo);
@@ -247,30 +268,30 @@ int search_full_root(list_t* list, board_t* board, int depth, bool full_window) 
 
         list->value[i] = static_cast<int16_t>(v > alpha ? std::min(v, ValueMate) : -ValueMate);
         if (wanted > 1) {
-            RootMove[i] = static_cast<uint16_t>(move);
-            if (v > alpha) pv_cat(RootLine[i], child_pv, move);
+            lines.root_move[i] = static_cast<uint16_t>(move);
+            if (v > alpha) pv_cat(lines.root_pv[i], child_pv, move);
             // A new best move among several lines: the same signal as with one.
             if (i > 0 && !full_window && best != ValueNone && v > best) {
-                SearchRoot.best_changed = true;
-                SearchRoot.easy = false;
-                SearchRoot.stop_wanted = false;
+                root.best_changed = true;
+                root.easy = false;
+                root.stop_wanted = false;
             }
         }
 
         if (v > best) {
             if (best == ValueNone || v > alpha) {
-                SearchBest.move = move;
-                SearchBest.value = v;
-                SearchBest.depth = depth;
+                best_line.move = move;
+                best_line.value = v;
+                best_line.depth = depth;
                 if (v <= alpha) {
-                    SearchBest.bound = SearchUpper;
+                    best_line.bound = SearchUpper;
                 } else if (v >= ValueMate) {
-                    SearchBest.bound = SearchLower;
+                    best_line.bound = SearchLower;
                 } else {
-                    SearchBest.bound = SearchExact;
+                    best_line.bound = SearchExact;
                 }
-                pv_cat(SearchBest.pv, child_pv, move);
-                search_update_best();
+                pv_cat(best_line.pv, child_pv, move);
+                search_update_best(thread);
             }
             best = v;
             if (v > alpha) {
@@ -281,26 +302,27 @@ int search_full_root(list_t* list, board_t* board, int depth, bool full_window) 
     }
 
     list_sort(list);
-    if (wanted > 1) lines_keep(list, board, depth, searched);
+    if (wanted > 1) lines_keep(thread, depth, searched);
 
     if (UseTrans && best >= -(ValueMate - 1) && best <= ValueMate - 1 &&
-        move_is_ok(SearchBest.pv[0])) {
-        const int move = SearchBest.pv[0];
+        move_is_ok(best_line.pv[0])) {
+        const int move = best_line.pv[0];
         move_do(board, move, undo);
-        pv_fill(SearchBest.pv + 1, board);
+        pv_fill(thread, best_line.pv + 1);
         move_undo(board, move, undo);
-        trans_store(&Trans, board->key, move, TransDepthPV, ValueNoBoundLow, ValueNoBoundHigh);
+        trans_put(thread, board->key, move, TransDepthPV, ValueNoBoundLow, ValueNoBoundHigh);
     }
 
     return best;
 }
 
-int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
+int full_search(search_thread_t* thread, int alpha, int beta, int depth, int height, uint16_t pv[],
                 int node_type) {
-    if (depth <= 0) return full_quiescence(board, alpha, beta, 0, height, pv);
+    if (depth <= 0) return full_quiescence(thread, alpha, beta, 0, height, pv);
 
-    node_entry(pv, height);
-    if (board_is_repetition(board) || recog_draw(board)) return 0;
+    board_t* board = &thread->current.board;
+    node_entry(thread, pv, height);
+    if (board_is_repetition(board) || recog_draw(board, &thread->eval.material)) return 0;
 
     int value;
     if (mate_distance(board, &alpha, &beta, height, &value, true)) return value;
@@ -326,7 +348,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         }
     }
 
-    if (height > HeightMax - 2) return eval(board);
+    if (height > HeightMax - 2) return eval(board, &thread->eval);
 
     attack_t attack[1];
     attack_set(attack, board);
@@ -345,9 +367,9 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     // Null move.
     if (UseNull && node_type != NodePV && depth >= 2 && !in_check && !value_is_mate(beta) &&
         board->piece_count[me] >= 2 &&
-        (!UseNullEval || depth <= NullReduction + 1 || eval(board) >= beta)) {
+        (!UseNullEval || depth <= NullReduction + 1 || eval(board, &thread->eval) >= beta)) {
         move_do_null(board, undo);
-        int v = -full_search(board, -beta, -beta + 1, depth - NullReduction - 1, height + 1,
+        int v = -full_search(thread, -beta, -beta + 1, depth - NullReduction - 1, height + 1,
                              child_pv, -node_type);
         move_undo_null(board, undo);
 
@@ -355,9 +377,9 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
             if (UseVer && VerReduction < depth && (!UseVerEndgame || board->piece_count[me] <= 2)) {
                 // Verification: a reduced search of this node without the null move.
                 const int ver_depth = depth - VerReduction;
-                node_entry(pv, height);
+                node_entry(thread, pv, height);
                 attack_set(attack, board);
-                sort_init(sort, board, attack, ver_depth, height, trans_move);
+                sort_init(sort, &thread->history, board, attack, ver_depth, height, trans_move);
                 int a = alpha;
                 int ver_best = ValueNone;
                 int ver_move = MoveNone;
@@ -365,7 +387,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
                 while ((move = sort_next(sort)) != MoveNone) {
                     const int new_depth = full_new_depth(ver_depth, move, board, false, false);
                     move_do(board, move, undo);
-                    v = -full_search(board, -beta, -a, new_depth, height + 1, child_pv, NodeAll);
+                    v = -full_search(thread, -beta, -a, new_depth, height + 1, child_pv, NodeAll);
                     move_undo(board, move, undo);
                     if (v > ver_best) {
                         ver_best = v;
@@ -387,7 +409,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
                 }
             } else {
                 best = std::min(v, ValueNullCap);
-                store(board, MoveNone, depth, height, best, alpha, beta);
+                store(thread, MoveNone, depth, height, best, alpha, beta);
                 return best;
             }
         }
@@ -397,13 +419,13 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         // Internal iterative deepening finds a move to try first.
         if (depth >= 3 && node_type == NodePV && trans_move == MoveNone) {
             uint16_t tmp_pv[PvSize];
-            int v = full_search(board, alpha, beta, depth - 2, height, tmp_pv, NodePV);
+            int v = full_search(thread, alpha, beta, depth - 2, height, tmp_pv, NodePV);
             if (v <= alpha)
-                v = full_search(board, -ValueMate, beta, depth - 2, height, tmp_pv, NodePV);
+                v = full_search(thread, -ValueMate, beta, depth - 2, height, tmp_pv, NodePV);
             trans_move = tmp_pv[0];
         }
 
-        sort_init(sort, board, attack, depth, height, trans_move);
+        sort_init(sort, &thread->history, board, attack, depth, height, trans_move);
         const bool single_reply = in_check && sort->list.size == 1;
 
         int a = alpha;
@@ -423,7 +445,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
             if (UseFutility && depth == 1 && node_type != NodePV && new_depth == 0 && !in_check &&
                 !move_is_tactical(move, board) && !is_pawn_to_rank(move, board, 6)) {
                 if (!futility_done) {
-                    futility_value = eval(board) + FutilityMargin;
+                    futility_value = eval(board, &thread->eval) + FutilityMargin;
                     futility_done = true;
                 }
                 if (futility_value <= a) {
@@ -438,15 +460,15 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
             int v;
             move_do(board, move, undo);
             if (node_type == NodePV && best != ValueNone) {
-                v = -full_search(board, -a - 1, -a, new_depth, height + 1, child_pv, NodeCut);
+                v = -full_search(thread, -a - 1, -a, new_depth, height + 1, child_pv, NodeCut);
                 if (v > a)
-                    v = -full_search(board, -beta, -a, new_depth, height + 1, child_pv, NodePV);
+                    v = -full_search(thread, -beta, -a, new_depth, height + 1, child_pv, NodePV);
             } else {
-                v = -full_search(board, -beta, -a, new_depth, height + 1, child_pv, -node_type);
+                v = -full_search(thread, -beta, -a, new_depth, height + 1, child_pv, -node_type);
             }
             if (reduced && v >= beta) {
                 new_depth++;
-                v = -full_search(board, -beta, -a, new_depth, height + 1, child_pv, -node_type);
+                v = -full_search(thread, -beta, -a, new_depth, height + 1, child_pv, -node_type);
             }
             move_undo(board, move, undo);
 
@@ -472,15 +494,15 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     }
 
     if (best_move != MoveNone) {
-        good_move(best_move, board, depth, height);
+        good_move(&thread->history, best_move, board, depth, height);
         if (best >= beta && !move_is_tactical(best_move, board)) {
             const int before = std::min(played, MaxPlayed) - 1;
-            for (int i = 0; i < before; i++) history_bad(played_move[i], board);
-            history_good(best_move, board);
+            for (int i = 0; i < before; i++) history_bad(&thread->history, played_move[i], board);
+            history_good(&thread->history, best_move, board);
         }
     }
 
-    store(board, best_move, depth, height, best, alpha, beta);
+    store(thread, best_move, depth, height, best, alpha, beta);
     return best;
 }
 
@@ -503,9 +525,11 @@ static bool corner_stalemate(const board_t* board) {
     return true;
 }
 
-int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[]) {
-    node_entry(pv, height);
-    if (board_is_repetition(board) || recog_draw(board)) return 0;
+int full_quiescence(search_thread_t* thread, int alpha, int beta, int depth, int height,
+                    uint16_t pv[]) {
+    board_t* board = &thread->current.board;
+    node_entry(thread, pv, height);
+    if (board_is_repetition(board) || recog_draw(board, &thread->eval.material)) return 0;
 
     int value;
     if (mate_distance(board, &alpha, &beta, height, &value, false)) return value;
@@ -513,7 +537,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
 
     attack_t attack[1];
     attack_set(attack, board);
-    if (height > HeightMax - 2) return eval(board);
+    if (height > HeightMax - 2) return eval(board, &thread->eval);
     const bool in_check = attack->count > 0;
     const int me = board->turn;
 
@@ -523,7 +547,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     int delta_base;
     if (!in_check) {
         if (corner_stalemate(board)) return 0;
-        const int e = eval(board);
+        const int e = eval(board, &thread->eval);
         best = e;
         if (e > alpha) {
             alpha = e;
@@ -568,7 +592,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
         }
 
         move_do(board, move, undo);
-        const int v = -full_quiescence(board, -beta, -alpha, d - 1, height + 1, child_pv);
+        const int v = -full_quiescence(thread, -beta, -alpha, d - 1, height + 1, child_pv);
         move_undo(board, move, undo);
 
         if (v > best) {

@@ -35,20 +35,22 @@ static constexpr int PosEvasionQS = 8;
 static constexpr int PosCheckQS = 10;
 static constexpr int PosCaptureQS = 13;
 
-static constexpr int KillerNb = 2;
-static constexpr int HistorySize = 12 * 64;
-
 static constexpr int TransScore = 32766;
 static constexpr int GoodScore = 4000;
 static constexpr int BadScore = -28000;
 static constexpr int KillerScore = 4;
 static constexpr int HistoryScore = -24000;
 
-static int Code[256];
-static uint16_t Killer[256][KillerNb];
-static uint16_t History[HistorySize];
-static uint16_t HistHit[HistorySize];
-static uint16_t HistTot[HistorySize];
+// The stage programs; a node starts at one of the Pos* positions.
+// clang-format off
+static constexpr int Code[] = {
+    StageEvasion, StageEnd,                 // 0: evasions are handed out from PosEvasion
+    StageTrans, StageGoodCapture, StageKiller, StageQuiet, StageBadCapture, StageEnd, // PosSEE
+    StageEvasionQS, StageEnd,               // PosEvasionQS
+    StageCaptureQS, StageCheckQS, StageEnd, // PosCheckQS
+    StageCaptureQS, StageEnd,               // PosCaptureQS
+};
+// clang-format on
 
 static int history_index(int move, const board_t* board) {
     return PieceTo12[board->square[move_from(move)]] * 64 + SquareTo64[move_to(move)];
@@ -69,10 +71,10 @@ static void note_mvv_lva(list_t* list, const board_t* board) {
         list->value[i] = static_cast<int16_t>(mvv_lva(list->move[i], board));
 }
 
-static void note_quiet(list_t* list, const board_t* board) {
+static void note_quiet(list_t* list, const history_t* history, const board_t* board) {
     for (int i = 0; i < list->size; i++)
-        list->value[i] =
-            static_cast<int16_t>(History[history_index(list->move[i], board)] + HistoryScore);
+        list->value[i] = static_cast<int16_t>(
+            history->history[history_index(list->move[i], board)] + HistoryScore);
 }
 
 static void note_evasions_qs(list_t* list, const board_t* board) {
@@ -83,48 +85,31 @@ static void note_evasions_qs(list_t* list, const board_t* board) {
     }
 }
 
-void sort_init() {
-    for (int h = 0; h < 256; h++)
-        for (int k = 0; k < KillerNb; k++) Killer[h][k] = 0;
+void sort_clear(history_t* history) {
+    for (auto& pair : history->killer)
+        for (uint16_t& killer : pair) killer = 0;
     for (int i = 0; i < HistorySize; i++) {
-        History[i] = 0;
-        HistHit[i] = 1;
-        HistTot[i] = 1;
+        history->history[i] = 0;
+        history->hist_hit[i] = 1;
+        history->hist_tot[i] = 1;
     }
-
-    for (int& c : Code) c = StageNone;
-    int pos = 0;
-    Code[pos++] = StageEvasion;
-    Code[pos++] = StageEnd;
-    Code[pos++] = StageTrans; // PosSEE
-    Code[pos++] = StageGoodCapture;
-    Code[pos++] = StageKiller;
-    Code[pos++] = StageQuiet;
-    Code[pos++] = StageBadCapture;
-    Code[pos++] = StageEnd;
-    Code[pos++] = StageEvasionQS; // PosEvasionQS
-    Code[pos++] = StageEnd;
-    Code[pos++] = StageCaptureQS; // PosCheckQS
-    Code[pos++] = StageCheckQS;
-    Code[pos++] = StageEnd;
-    Code[pos++] = StageCaptureQS; // PosCaptureQS
-    Code[pos++] = StageEnd;
 }
 
-void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, int height,
-               int trans_move) {
+void sort_init(sort_t* sort, const history_t* history, board_t* board, const attack_t* attack,
+               int depth, int height, int trans_move) {
     sort->board = board;
     sort->attack = attack;
+    sort->history = history;
     sort->depth = depth;
     sort->height = height;
     sort->trans_move = trans_move;
-    sort->killer_1 = Killer[height][0];
-    sort->killer_2 = Killer[height][1];
+    sort->killer_1 = history->killer[height][0];
+    sort->killer_2 = history->killer[height][1];
     sort->value = HistoryMax;
 
     if (attack->count > 0) {
         gen_legal_evasions(&sort->list, board, attack);
-        note_moves(&sort->list, board, height, trans_move);
+        note_moves(&sort->list, history, board, height, trans_move);
         list_sort(&sort->list);
         sort->stage = StageEvasion;
         sort->stage_index = PosEvasion;
@@ -169,8 +154,9 @@ int sort_next(sort_t* sort) {
                     break;
                 if (pseudo_is_legal(move, board)) {
                     const int index = history_index(move, board);
-                    sort->value = static_cast<int>(unsigned(HistHit[index]) * unsigned(HistoryMax) /
-                                                   unsigned(HistTot[index]));
+                    sort->value = static_cast<int>(unsigned(sort->history->hist_hit[index]) *
+                                                   unsigned(HistoryMax) /
+                                                   unsigned(sort->history->hist_tot[index]));
                     return move;
                 }
                 break;
@@ -199,7 +185,7 @@ int sort_next(sort_t* sort) {
             break;
         case StageQuiet:
             gen_quiet_moves(&sort->list, board);
-            if (sort->list.size >= 2) note_quiet(&sort->list, board);
+            if (sort->list.size >= 2) note_quiet(&sort->list, sort->history, board);
             list_sort(&sort->list);
             break;
         default: return 0; // StageEnd
@@ -210,6 +196,7 @@ int sort_next(sort_t* sort) {
 void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool with_checks) {
     sort->board = board;
     sort->attack = attack;
+    sort->history = nullptr;
     sort->value = HistoryMax;
     sort->trans_move = 0;
     sort->killer_1 = sort->killer_2 = 0;
@@ -276,7 +263,8 @@ bool capture_is_good(int move, const board_t* board) {
     return see_move(move, board) >= 0;
 }
 
-void note_moves(list_t* list, const board_t* board, int height, int trans_move) {
+void note_moves(list_t* list, const history_t* history, const board_t* board, int height,
+                int trans_move) {
     if (list->size < 2) return;
     for (int i = 0; i < list->size; i++) {
         const int move = list->move[i];
@@ -285,58 +273,56 @@ void note_moves(list_t* list, const board_t* board, int height, int trans_move) 
             value = TransScore;
         } else if (move_is_tactical(move, board)) {
             value = mvv_lva(move, board) + (capture_is_good(move, board) ? GoodScore : BadScore);
-        } else if (move == Killer[height][0]) {
+        } else if (move == history->killer[height][0]) {
             value = KillerScore;
-        } else if (move == Killer[height][1]) {
+        } else if (move == history->killer[height][1]) {
             value = KillerScore - 1;
         } else {
-            value = History[history_index(move, board)] + HistoryScore;
+            value = history->history[history_index(move, board)] + HistoryScore;
         }
         list->value[i] = static_cast<int16_t>(value);
     }
 }
 
-void good_move(int move, const board_t* board, int depth, int height) {
+void good_move(history_t* history, int move, const board_t* board, int depth, int height) {
     if (move_is_tactical(move, board)) return;
-    if (Killer[height][0] != move) {
-        Killer[height][1] = Killer[height][0];
-        Killer[height][0] = static_cast<uint16_t>(move);
+    uint16_t* killer = history->killer[height];
+    if (killer[0] != move) {
+        killer[1] = killer[0];
+        killer[0] = static_cast<uint16_t>(move);
     }
     const int index = history_index(move, board);
-    History[index] = static_cast<uint16_t>(History[index] + depth * depth);
-    if (History[index] >= HistoryMax) {
-        for (uint16_t& h : History) h = static_cast<uint16_t>((h + 1) / 2);
-    }
-}
-
-static void history_halve(int index) {
-    if (HistTot[index] >= HistoryMax) {
-        HistHit[index] = static_cast<uint16_t>((HistHit[index] + 1) / 2);
-        HistTot[index] = static_cast<uint16_t>((HistTot[index] + 1) / 2);
+    uint16_t& entry = history->history[index];
+    entry = static_cast<uint16_t>(entry + depth * depth);
+    if (entry >= HistoryMax) {
+        for (uint16_t& h : history->history) h = static_cast<uint16_t>((h + 1) / 2);
     }
 }
 
-void history_good(int move, const board_t* board) {
+static void history_halve(history_t* history, int index) {
+    if (history->hist_tot[index] >= HistoryMax) {
+        history->hist_hit[index] = static_cast<uint16_t>((history->hist_hit[index] + 1) / 2);
+        history->hist_tot[index] = static_cast<uint16_t>((history->hist_tot[index] + 1) / 2);
+    }
+}
+
+void history_good(history_t* history, int move, const board_t* board) {
     if (move_is_tactical(move, board)) return;
     const int index = history_index(move, board);
-    HistHit[index]++;
-    HistTot[index]++;
-    history_halve(index);
+    history->hist_hit[index]++;
+    history->hist_tot[index]++;
+    history_halve(history, index);
 }
 
-void history_bad(int move, const board_t* board) {
+void history_bad(history_t* history, int move, const board_t* board) {
     if (move_is_tactical(move, board)) return;
     const int index = history_index(move, board);
-    HistTot[index]++;
-    history_halve(index);
+    history->hist_tot[index]++;
+    history_halve(history, index);
 }
 
-int sort_killer(int height, int slot) {
-    return Killer[height][slot];
-}
-
-int sort_history(int move, const board_t* board) {
-    return History[history_index(move, board)];
+int sort_history(const history_t* history, int move, const board_t* board) {
+    return history->history[history_index(move, board)];
 }
 
 } // namespace engine

@@ -37,7 +37,8 @@ bool SetMessage(const char* head, const char* text) {
     char message[BUF_SIZE];
     const int length = std::snprintf(message, sizeof message, "%s%s", head, text);
     if (length < 0 || length >= static_cast<int>(BUF_SIZE) - 1) {
-        std::printf("Line too long for the adapter: not sent.\n");
+        std::printf("%sLine too long for the adapter: not sent.\n",
+                    ProtocolOnly() ? "tellusererror " : "");
         return false;
     }
     SetDataToEngine(message);
@@ -49,7 +50,25 @@ void Forward() {
 }
 
 void NotSupported(const char* command) {
-    std::printf("'%s' not currently supported\n", command);
+    if (ProtocolOnly())
+        std::printf("Error (unknown command): %s\n", command);
+    else
+        std::printf("'%s' not currently supported\n", command);
+}
+
+// Whether a word a GUI sent is written like a move (coordinates or SAN), so that
+// refusing it is "Illegal move" rather than "Error (unknown command)".
+bool LooksLikeMove(const char* text) {
+    if (std::strncmp(text, "O-O", 3) == 0 || std::strncmp(text, "0-0", 3) == 0) return true;
+    bool digit = false;
+    for (const char* p = text; *p && !IsBlank(*p); ++p) {
+        if (*p >= '1' && *p <= '8') {
+            digit = true;
+        } else if (!std::strchr("abcdefghKQRBNxnbrq=+#-", *p)) {
+            return false;
+        }
+    }
+    return digit;
 }
 
 // "go" after the next user move: the adapter waits in force mode after a
@@ -64,7 +83,13 @@ void AutoGoAtConsole() {
 void UserMove(const char* text, const char* prefix) {
     const MoveEntry* found = ValidateMove(text);
     if (!found) {
-        std::printf("Invalid move: %s\n", text);
+        // A GUI reads only the protocol's two refusals.
+        if (!ProtocolOnly())
+            std::printf("Invalid move: %s\n", text);
+        else if (prefix[0] != '\0' || LooksLikeMove(text))
+            std::printf("Illegal move: %s\n", text);
+        else
+            std::printf("Error (unknown command): %s\n", text);
         std::fflush(stdout);
         return;
     }
@@ -82,8 +107,10 @@ void UserMove(const char* text, const char* prefix) {
         return;
     }
     std::snprintf(Game[GameCnt].san, sizeof Game[GameCnt].san, "%s", SANmv);
-    std::printf("%d. %s\n", GameCnt / 2 + 1, text);
-    std::fflush(stdout);
+    if (!ProtocolOnly()) {
+        std::printf("%d. %s\n", GameCnt / 2 + 1, text);
+        std::fflush(stdout);
+    }
     if (ofp != stdout) {
         std::fprintf(ofp, "%d. %s\n", GameCnt / 2 + 1, text);
         std::fflush(ofp);
@@ -101,8 +128,8 @@ void TakeBack() {
 // Commands a GUI sends that the adapter carries out and the table above does
 // not name; in xboard mode they are passed on as typed.
 constexpr const char* AdapterOnly[] = {
-    "computer", "draw",  "playother", "sd",      ".",      "pause",
-    "resume",   "reset", "hashon",    "hashoff", "nullon", "nulloff",
+    "computer", "draw",   "playother", "sd",     ".",       "pause",  "resume",
+    "reset",    "hashon", "hashoff",   "nullon", "nulloff", "option",
 };
 
 bool IsAdapterOnly(const char* word) {
@@ -395,6 +422,12 @@ void cmd_post() {
 
 void cmd_protover() {
     protover = std::atoi(token[1]);
+    // The adapter says "feature done=1" once, after its first protover 2 or later.
+    static bool asked = false;
+    if (protover >= 2 && (flags & XBOARD) && !asked) {
+        asked = true;
+        featuresPending = true;
+    }
     Forward();
 }
 
@@ -403,7 +436,7 @@ void cmd_quit() {
 }
 
 void cmd_random() {
-    NotSupported("random");
+    if (!ProtocolOnly()) NotSupported("random"); // xboard sends it and expects no answer
     Forward();
 }
 
@@ -431,7 +464,7 @@ void cmd_remove() {
     SettleWithAdapter(flags & XBOARD ? "" : "force\n");
     if (GameCnt < 0) {
         Forward();
-        std::printf("No moves to undo! ");
+        if (!ProtocolOnly()) std::printf("No moves to undo! ");
         std::fflush(stdout);
         ResumeAtConsole();
         return;
@@ -456,7 +489,7 @@ void cmd_result() {
     std::fprintf(ofp, "result: %s\n", token[1]);
     std::fclose(ofp);
     ofp = stdout;
-    std::printf("Save to %s\n", gamefile);
+    if (!ProtocolOnly()) std::printf("Save to %s\n", gamefile);
     PGNSaveToFile(gamefile, token[1]);
     DBUpdatePlayer(name, token[1]);
 }
@@ -510,7 +543,7 @@ void cmd_undo() {
     AutoGoAtConsole();
     if (GameCnt >= 0)
         TakeBack();
-    else
+    else if (!ProtocolOnly())
         std::printf("No moves to undo! ");
     if (!(flags & XBOARD)) ShowBoard();
     std::fflush(stdout);

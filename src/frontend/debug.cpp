@@ -241,11 +241,11 @@ void cmd_level() {
     std::sscanf(token[1], "%d %f %d", &TCMove, &TCTime, &TCinc);
     if (TCMove == 0) {
         TCMove = 35;
-        std::printf("TCMove = %d\n", TCMove);
+        if (!ProtocolOnly()) std::printf("TCMove = %d\n", TCMove);
     }
     if (TCTime == 0) {
         SearchTime = TCinc * 0.5f;
-        std::printf("Fischer increment of %d seconds\n", TCinc);
+        if (!ProtocolOnly()) std::printf("Fischer increment of %d seconds\n", TCinc);
         return;
     }
     MoveLimit[white] = MoveLimit[black] = TCMove - (GameCnt + 1) / 2;
@@ -267,9 +267,10 @@ void cmd_st() {
 void cmd_time() {
     SetDataToEngine(token[0]);
     float& limit = TimeLimit[1 ^ board.side];
-    std::printf("Old TimeLimit = %g\n", static_cast<double>(limit));
+    const bool show = !ProtocolOnly();
+    if (show) std::printf("Old TimeLimit = %g\n", static_cast<double>(limit));
     limit = static_cast<float>(std::atoi(token[1])) / 100.0f;
-    std::printf("New TimeLimit = %g\n", static_cast<double>(limit));
+    if (show) std::printf("New TimeLimit = %g\n", static_cast<double>(limit));
 }
 
 void cmd_depth() {
@@ -379,6 +380,7 @@ void cmd_list() {
 void cmd_rating() {
     myrating = std::atoi(token[1]);
     opprating = std::atoi(token[2]);
+    if (ofp == stdout && ProtocolOnly()) return; // a note for the game's log only
     std::fprintf(ofp, "my rating = %d, opponent rating = %d\n", myrating, opprating);
     std::fflush(ofp);
 }

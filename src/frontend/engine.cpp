@@ -33,6 +33,7 @@ int userInputIsAMove = 0;
 int changeColor = 0;
 int autoGo = 0;
 int protover = 0;
+bool featuresPending = false;
 
 namespace {
 
@@ -94,7 +95,8 @@ int ReadInto(int fd, char* buf, InputState& state, const char* error_text, const
         buf[0] = '\0';
         room = BUF_SIZE - 1;
         state.dropping = true;
-        std::printf("%s line longer than %zu characters: ignored.\n", what, BUF_SIZE - 2);
+        std::printf("%s%s line longer than %zu characters: ignored.\n",
+                    ProtocolOnly() ? "tellusererror " : "", what, BUF_SIZE - 2);
         std::fflush(stdout);
     }
     char chunk[BUF_SIZE];
@@ -144,6 +146,10 @@ void WaitReadable(bool with_user, struct timeval* timeout) {
 }
 
 } // namespace
+
+bool ProtocolOnly() {
+    return (flags & XBOARD) && protover >= 2;
+}
 
 void InitFrontend() {
     std::memset(zerochar, 0, sizeof zerochar);
@@ -212,9 +218,14 @@ void NextUserCmd() {
         return;
     }
     if (!GetNextLine(userinputbuf, inputstr)) return;
-    std::printf("TimeLimit[0] = %g\n", static_cast<double>(TimeLimit[0]));
-    std::printf("TimeLimit[1] = %g\n", static_cast<double>(TimeLimit[1]));
-    if (flags & XBOARD) std::fflush(stdout);
+    // Nor for the "protover 2" that starts the protocol's stream.
+    const bool starts_protocol = (flags & XBOARD) && std::strncmp(inputstr, "protover ", 9) == 0 &&
+                                 std::atoi(inputstr + 9) >= 2;
+    if (!ProtocolOnly() && !starts_protocol) {
+        std::printf("TimeLimit[0] = %g\n", static_cast<double>(TimeLimit[0]));
+        std::printf("TimeLimit[1] = %g\n", static_cast<double>(TimeLimit[1]));
+        if (flags & XBOARD) std::fflush(stdout);
+    }
 
     parse_input();
 
@@ -247,6 +258,7 @@ void NextEngineCmd() {
     char line[BUF_SIZE];
     if (!GetNextLine(engineinputbuf, line)) return;
     if (std::strncmp(line, "move", 4) != 0) {
+        if (std::strcmp(line, "feature done=1\n") == 0) featuresPending = false;
         std::printf("%s", line);
         if (flags & XBOARD) std::fflush(stdout);
         // The answer to a question such as "memory": the prompt comes back.
@@ -322,6 +334,32 @@ void WaitForAdapter() {
     char pong[64];
     SendPing("", pong, sizeof pong);
     char line[BUF_SIZE];
+    if (flags & XBOARD) {
+        // A GUI's probe ("xboard", "protover 2", "quit" in one write) reads the
+        // features; a search going on, or an engine not ready, must not hold up the end.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        bool answered = false;
+        while (!adapter_input.ended) {
+            while (HasLine(engineinputbuf)) {
+                if (std::strncmp(engineinputbuf, pong, std::strlen(pong)) == 0) {
+                    GetNextLine(engineinputbuf, line);
+                    answered = true;
+                } else {
+                    NextEngineCmd();
+                }
+            }
+            if (answered && !featuresPending) break;
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) break;
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+            struct timeval wait = {static_cast<time_t>(us / 1000000),
+                                   static_cast<suseconds_t>(us % 1000000)};
+            WaitReadable(false, &wait);
+            ReadFromEngine();
+        }
+        std::fflush(stdout);
+        return;
+    }
     while (!adapter_input.ended) {
         while (GetNextLine(engineinputbuf, line)) {
             if (std::strcmp(line, pong) == 0) return;

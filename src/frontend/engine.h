@@ -27,6 +27,12 @@ extern int autoGo;
 
 // The protocol version a GUI announced with "protover"; 0 before any.
 extern int protover;
+// A "protover 2" went to the adapter and its "feature done=1" has not come yet.
+extern bool featuresPending;
+
+// A GUI said "protover 2" in xboard mode: from then on only protocol lines go to
+// standard output (the console's clock lines, echoes and notes are left out).
+bool ProtocolOnly();
 
 void InitFrontend();
 
@@ -62,6 +68,8 @@ void WaitForInput();
 
 // Before the program ends: waits until the adapter has handled every line
 // sent to it, so that work it is doing (such as writing a book) is finished.
+// In xboard mode its answers (and a pending "feature done=1") are shown, and
+// the wait lasts at most two seconds, so that a GUI's "quit" never hangs.
 void WaitForAdapter();
 // Sends before (such as "force\n", or nothing) and waits until the adapter has
 // handled it, taking every line it says meanwhile as NextEngineCmd does: a move

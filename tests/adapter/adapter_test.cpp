@@ -43,7 +43,12 @@ TEST_F(AdapterXboard, FeaturesThenDoneOnceTheEngineIsReady) {
         "feature name=1",      "feature pause=0",    "feature ping=1",
         "feature playother=1", "feature reuse=1",    "feature san=0",
         "feature setboard=1",  "feature sigint=0",   "feature sigterm=0",
-        "feature time=1",      "feature usermove=1", "feature variants=\"normal\""};
+        "feature time=1",      "feature usermove=1", "feature variants=\"normal\"",
+        // The engine's options as it declared them, then the adapter's book.
+        "feature option=\"Hash -spin 32 4 1024\"",
+        "feature option=\"NullMove Pruning -combo Always /// *Fail High /// Never\"",
+        "feature option=\"Adapter Book -check 0\"",
+        "feature option=\"Adapter Book File -string book.bin\""};
     EXPECT_EQ(xboard_lines(), features) << "no done=1 before the engine is ready";
     eng("readyok");
     EXPECT_EQ(xboard_lines(), Lines{"feature done=1"});
@@ -60,9 +65,13 @@ TEST_F(AdapterPlay, DoneAtOnceWhenReadyFirstAndChess960Announced) {
     EXPECT_TRUE(xboard_lines().empty()) << "protover 1 until xboard says otherwise";
     xb("protover 2");
     Lines lines = xboard_lines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "feature variants=\"normal,fischerandom\"");
-    EXPECT_EQ(lines.back(), "feature done=1");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_TRUE(contains(lines, "feature variants=\"normal,fischerandom\""));
+    // Ponder and UCI_Chess960 follow "hard", "easy" and "variant": they are not offered.
+    const Lines last = {"feature option=\"Hash -spin 32 4 1024\"",
+                        "feature option=\"Adapter Book -check 0\"",
+                        "feature option=\"Adapter Book File -string book.bin\"", "feature done=1"};
+    EXPECT_EQ(Lines(lines.end() - 4, lines.end()), last);
 }
 
 TEST_F(AdapterXboard, LevelTimeAndOtim) {
@@ -173,6 +182,27 @@ TEST_F(AdapterXboard, ColourCommandsOnlyForTheSideToMove) {
     EXPECT_TRUE(XB.hold);
     EXPECT_EQ(State.mode, adapter::WAIT);
     EXPECT_TRUE(engine_lines().empty());
+}
+
+// The score of a thinking line is a plain integer, as strict parsers read it; mate
+// distances become scores near MateScore.
+TEST_F(AdapterXboard, ThinkingScoresArePlainIntegers) {
+    const struct {
+        const char* score;
+        const char* line;
+    } cases[] = {
+        {"cp 40", "3 40 15 700 e5 Nf3 Nc6"},      {"cp 0", "3 0 15 700 e5 Nf3 Nc6"},
+        {"cp -51", "3 -51 15 700 e5 Nf3 Nc6"},    {"mate 3", "3 9995 15 700 e5 Nf3 Nc6"},
+        {"mate -2", "3 -9996 15 700 e5 Nf3 Nc6"},
+    };
+    xb("new");
+    xb("post");
+    xb("e2e4");
+    engine_lines();
+    for (const auto& c : cases) {
+        eng(std::string("info depth 3 score ") + c.score + " time 150 nodes 700 pv e7e5 g1f3 b8c6");
+        EXPECT_EQ(xboard_lines(), Lines{c.line}) << c.score;
+    }
 }
 
 TEST_F(AdapterXboard, NewGameAndTheUsersFirstMove) {
@@ -432,15 +462,15 @@ TEST_F(AdapterPlay, PonderHitGoesOnWithTheSameSearch) {
     EXPECT_EQ(lines.back().substr(lines.back().size() - 7), " ponder") << lines.back();
     xb("post");
     eng("info depth 4 score cp 30 time 200 nodes 900 pv b8c6 f1b5");
-    EXPECT_EQ(xboard_lines(), Lines{"4 +30 20 900 (Nf3) Nc6 Bb5"});
+    EXPECT_EQ(xboard_lines(), Lines{"4 30 20 900 (Nf3) Nc6 Bb5"});
 
     xb("g1f3");
     EXPECT_EQ(engine_lines(), Lines{"ponderhit"}) << "no new position after a hit";
     EXPECT_EQ(State.mode, adapter::THINK);
     EXPECT_TRUE(contains(log_lines(), "KORBIDEX PONDER -> THINK (*** HIT ***)"));
-    EXPECT_EQ(xboard_lines(), Lines{"4 +30 20 900 Nc6 Bb5"});
+    EXPECT_EQ(xboard_lines(), Lines{"4 30 20 900 Nc6 Bb5"});
     eng("bestmove b8c6 ponder f1b5");
-    EXPECT_EQ(xboard_lines(), (Lines{"4 +30 20 900 Nc6 Bb5", "move b8c6"}));
+    EXPECT_EQ(xboard_lines(), (Lines{"4 30 20 900 Nc6 Bb5", "move b8c6"}));
     // Black's clock has been charged for the thinking time, so only its shape is fixed.
     const std::string go = engine_lines().back();
     EXPECT_EQ(go.rfind("go wtime 300000 btime ", 0), 0u) << go;

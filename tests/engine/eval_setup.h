@@ -40,9 +40,7 @@ inline void setup() {
     engine::hash_init();
     engine::move_do_init();
     engine::pawn_init();
-    engine::pawn_alloc();
     engine::material_init();
-    engine::material_alloc();
     engine::pst_init();
     engine::eval_init();
 }

@@ -19,6 +19,7 @@
 #include "engine/move_do.h"
 #include "engine/move_gen.h"
 #include "engine/option.h"
+#include "engine/pool.h"
 #include "engine/search.h"
 #include "engine/search_full.h"
 #include "engine/sort.h"
@@ -33,6 +34,17 @@ using zz_test::line_matches;
 using zz_test::split_words;
 
 namespace {
+
+// The main thread ready to search the position: its board and its ordered root list.
+static search_thread_t* root_ready(const char* fen) {
+    search_clear();
+    search_thread_t* thread = search_main();
+    board_from_fen(&thread->current.board, fen);
+    gen_legal_moves(&thread->root.list, &thread->current.board);
+    sort_clear(&thread->history);
+    search_full_init(thread);
+    return thread;
+}
 
 class EngineSearch : public ::testing::Test {
   protected:
@@ -92,25 +104,26 @@ TEST_F(EngineSearch, MatesAreFoundAtTheirExactDistance) {
             const int plies = c.moves > 0 ? 2 * c.moves - 1 : -2 * c.moves;
             run(c.fen, plies + 2);
             UseTrans = 1;
-            EXPECT_EQ(value_to_mate(SearchBest.value), c.moves) << c.fen;
-            EXPECT_EQ(SearchBest.value, c.moves > 0 ? ValueMate - plies : plies - ValueMate)
+            EXPECT_EQ(value_to_mate(search_main()->best.value), c.moves) << c.fen;
+            EXPECT_EQ(search_main()->best.value,
+                      c.moves > 0 ? ValueMate - plies : plies - ValueMate)
                 << c.fen;
 
             // The reported line is a real mate of that length.
             board_t board;
             board_from_fen(&board, c.fen);
             int length = 0;
-            for (; SearchBest.pv[length] != MoveNone; length++) {
+            for (; search_main()->best.pv[length] != MoveNone; length++) {
                 list_t legal[1];
                 gen_legal_moves(legal, &board);
-                ASSERT_TRUE(list_contain(legal, SearchBest.pv[length]))
+                ASSERT_TRUE(list_contain(legal, search_main()->best.pv[length]))
                     << c.fen << " ply " << length;
                 undo_t undo[1];
-                move_do(&board, SearchBest.pv[length], undo);
+                move_do(&board, search_main()->best.pv[length], undo);
             }
             EXPECT_EQ(length, plies) << c.fen;
             EXPECT_TRUE(board_is_mate(&board)) << c.fen;
-            EXPECT_EQ(SearchBest.pv[0], SearchBest.move);
+            EXPECT_EQ(search_main()->best.pv[0], search_main()->best.move);
         }
 }
 
@@ -132,16 +145,16 @@ TEST_F(EngineSearch, SimpleTacticsFindTheWinningMove) {
     };
     for (const Case& c : cases) {
         run(c.fen, 6);
-        EXPECT_EQ(str(SearchBest.move), c.best) << c.fen;
-        EXPECT_GE(SearchBest.value, c.at_least) << c.fen;
+        EXPECT_EQ(str(search_main()->best.move), c.best) << c.fen;
+        EXPECT_GE(search_main()->best.value, c.at_least) << c.fen;
     }
 }
 
 TEST_F(EngineSearch, RootWithoutLegalMoveLeavesNoMove) {
     for (const char* fen : {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "R6k/6pp/8/8/8/8/8/K7 b - - 0 1"}) {
         const std::string out = run(fen, 5);
-        EXPECT_EQ(SearchBest.move, MoveNone) << fen;
-        EXPECT_EQ(SearchBest.pv[0], MoveNone) << fen;
+        EXPECT_EQ(search_main()->best.move, MoveNone) << fen;
+        EXPECT_EQ(search_main()->best.pv[0], MoveNone) << fen;
         EXPECT_EQ(out.find("info depth"), std::string::npos) << fen;
     }
 }
@@ -149,12 +162,12 @@ TEST_F(EngineSearch, RootWithoutLegalMoveLeavesNoMove) {
 TEST_F(EngineSearch, SingleLegalMoveIsSearchedToDepthFourOnly) {
     // Ka8-a7 is Black's only move, whatever depth is asked for.
     const std::string out = run("k7/2K5/8/8/8/8/8/1R6 b - - 0 1", 20);
-    EXPECT_EQ(str(SearchBest.move), "a8a7");
-    EXPECT_EQ(SearchBest.depth, 4);
+    EXPECT_EQ(str(search_main()->best.move), "a8a7");
+    EXPECT_EQ(search_main()->best.depth, 4);
     EXPECT_NE(out.find("info depth 4\n"), std::string::npos);
     EXPECT_EQ(out.find("info depth 5"), std::string::npos);
     // The short search still finds the reply that mates, for pondering.
-    EXPECT_EQ(str(SearchBest.pv[1]), "b1a1");
+    EXPECT_EQ(str(search_main()->best.pv[1]), "b1a1");
 }
 
 TEST_F(EngineSearch, NoTimeLeftAnswersAfterTheFirstIteration) {
@@ -167,10 +180,10 @@ TEST_F(EngineSearch, NoTimeLeftAnswersAfterTheFirstIteration) {
     engine_capture_begin();
     search();
     engine_capture_end();
-    EXPECT_EQ(SearchBest.depth, 1);
+    EXPECT_EQ(search_main()->best.depth, 1);
     list_t legal[1];
     gen_legal_moves(legal, &SearchInput.board);
-    EXPECT_TRUE(list_contain(legal, SearchBest.move));
+    EXPECT_TRUE(list_contain(legal, search_main()->best.move));
 }
 
 TEST_F(EngineSearch, InfoLinesHaveTheirFormats) {
@@ -228,9 +241,9 @@ TEST_F(EngineSearch, BookMoveIsAnsweredWithoutSearching) {
     book_close();
     std::remove(path.c_str());
 
-    EXPECT_EQ(str(SearchBest.move), "e2e4");
-    EXPECT_EQ(SearchBest.pv[1], MoveNone);
-    EXPECT_EQ(SearchCurrent.node_count, 0);
+    EXPECT_EQ(str(search_main()->best.move), "e2e4");
+    EXPECT_EQ(search_main()->best.pv[1], MoveNone);
+    EXPECT_EQ(search_main()->current.node_count, 0);
     // The time is whatever the look-up took; on a loaded machine it may not be 0.
     EXPECT_TRUE(line_matches(out.substr(0, out.size() - 1),
                              "info depth 1 seldepth 0 score cp 1 time %d nodes 0 pv e2e4"))
@@ -242,21 +255,21 @@ TEST_F(EngineSearch, SameSearchTwiceGivesTheSameTree) {
     // The node count is the bench signature: it must not depend on earlier searches
     // once the table is cleared.
     run("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", 6);
-    const int64_t first = SearchCurrent.node_count;
-    const int first_move = SearchBest.move;
+    const int64_t first = search_main()->current.node_count;
+    const int first_move = search_main()->best.move;
     run(StartFen, 5);
     trans_clear(&Trans);
     run("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", 6);
-    EXPECT_EQ(SearchCurrent.node_count, first);
-    EXPECT_EQ(SearchBest.move, first_move);
+    EXPECT_EQ(search_main()->current.node_count, first);
+    EXPECT_EQ(search_main()->best.move, first_move);
 }
 
 TEST_F(EngineSearch, FirstIterationScoresEveryRootMoveExactly) {
     run("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", 1);
-    const list_t& root = SearchRoot.list;
+    const list_t& root = search_main()->root.list;
     ASSERT_GT(root.size, 1);
-    EXPECT_EQ(root.move[0], SearchBest.move);
-    EXPECT_EQ(root.value[0], SearchBest.value);
+    EXPECT_EQ(root.move[0], search_main()->best.move);
+    EXPECT_EQ(root.value[0], search_main()->best.value);
     for (int i = 0; i < root.size; i++) {
         EXPECT_GT(root.value[i], -ValueMate) << "move " << i << " has only a bound";
         if (i > 0) {
@@ -267,16 +280,16 @@ TEST_F(EngineSearch, FirstIterationScoresEveryRootMoveExactly) {
 
 TEST_F(EngineSearch, QuiescenceKnowsOnlyTheCornerStalemate) {
     uint16_t pv[PvSize];
-    board_t board;
     // Bare king in the corner with no safe step: 0 although White is a queen up.
-    board_from_fen(&board, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_NE(eval(&board), 0);
-    EXPECT_EQ(full_quiescence(&board, -ValueMate, ValueMate, 0, 1, pv), 0);
+    search_thread_t* thread = root_ready("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    const board_t* board = &thread->current.board;
+    EXPECT_NE(eval(board), 0);
+    EXPECT_EQ(full_quiescence(thread, -ValueMate, ValueMate, 0, 1, pv), 0);
     // Stalemate elsewhere is scored by standing pat; the full search sees it.
-    board_from_fen(&board, "8/8/8/8/1p6/1Pk5/2p5/2K5 w - - 0 1");
-    EXPECT_EQ(full_quiescence(&board, -ValueMate, ValueMate, 0, 1, pv), eval(&board));
-    EXPECT_NE(eval(&board), 0);
-    EXPECT_EQ(full_search(&board, -ValueMate, ValueMate, 2, 1, pv, NodePV), 0);
+    thread = root_ready("8/8/8/8/1p6/1Pk5/2p5/2K5 w - - 0 1");
+    EXPECT_EQ(full_quiescence(thread, -ValueMate, ValueMate, 0, 1, pv), eval(board));
+    EXPECT_NE(eval(board), 0);
+    EXPECT_EQ(full_search(thread, -ValueMate, ValueMate, 2, 1, pv, NodePV), 0);
 }
 
 TEST_F(EngineSearch, EveryPruningOptionKeepsTheSearchSound) {
@@ -302,13 +315,13 @@ TEST_F(EngineSearch, EveryPruningOptionKeepsTheSearchSound) {
         option_set(setting.name, setting.value);
         trans_clear(&Trans);
         run("r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", 7);
-        EXPECT_EQ(value_to_mate(SearchBest.value), 3);
+        EXPECT_EQ(value_to_mate(search_main()->best.value), 3);
         run("2r1k3/8/8/1N6/8/8/2PP4/4K3 w - - 0 1", 6);
-        EXPECT_EQ(str(SearchBest.move), "b5d6");
+        EXPECT_EQ(str(search_main()->best.move), "b5d6");
         run("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8", 6);
         list_t legal[1];
         gen_legal_moves(legal, &SearchInput.board);
-        EXPECT_TRUE(list_contain(legal, SearchBest.move));
+        EXPECT_TRUE(list_contain(legal, search_main()->best.move));
         for (const auto& d : defaults) option_set(d[0], d[1]);
     }
 }
@@ -327,7 +340,7 @@ static int64_t nodes_with(const char* name, const char* value, const char* fen, 
     search();
     engine_capture_end();
     option_set(name, saved.c_str());
-    return SearchCurrent.node_count;
+    return search_main()->current.node_count;
 }
 
 TEST_F(EngineSearch, NullMoveAndVerificationApplyOnlyWhereTheyMay) {
@@ -397,20 +410,20 @@ TEST(EngineSearchCheck, EndsTheSearchOnlyWhenItMay) {
         SearchInput.time_hard_limit = c.hard;
         SearchInput.depth_is_limited = c.depth_limit > 0;
         SearchInput.depth_limit = c.depth_limit;
-        SearchRoot.move_index = c.move_index;
-        SearchRoot.score_drop = c.drop;
-        SearchRoot.score_drop_last = c.drop_last;
-        SearchRoot.depth = c.root_depth;
-        my_timer_reset(&SearchCurrent.timer);
-        my_timer_start(&SearchCurrent.timer);
+        search_main()->root.move_index = c.move_index;
+        search_main()->root.score_drop = c.drop;
+        search_main()->root.score_drop_last = c.drop_last;
+        search_main()->root.depth = c.root_depth;
+        my_timer_reset(&search_main()->current.timer);
+        my_timer_start(&search_main()->current.timer);
         bool ended = false;
         try {
-            search_check();
+            search_check(search_main());
         } catch (const search_abort_t&) {
             ended = true;
         }
         EXPECT_EQ(ended, c.ends) << c.what;
-        EXPECT_EQ(SearchRoot.stop_wanted, c.wanted) << c.what;
+        EXPECT_EQ(search_main()->root.stop_wanted, c.wanted) << c.what;
     }
 
     // "ponderhit" clears infinite: the stop wanted under pondering now ends the search.
@@ -420,11 +433,11 @@ TEST(EngineSearchCheck, EndsTheSearchOnlyWhenItMay) {
     SearchInput.time_is_limited = true;
     SearchInput.time_soft_limit = Far;
     SearchInput.time_hard_limit = 0.0;
-    my_timer_reset(&SearchCurrent.timer);
-    my_timer_start(&SearchCurrent.timer);
-    EXPECT_NO_THROW(search_check());
+    my_timer_reset(&search_main()->current.timer);
+    my_timer_start(&search_main()->current.timer);
+    EXPECT_NO_THROW(search_check(search_main()));
     SearchInput.infinite = false;
-    EXPECT_THROW(search_check(), search_abort_t);
+    EXPECT_THROW(search_check(search_main()), search_abort_t);
     search_clear();
 }
 
@@ -477,29 +490,29 @@ TEST(EngineSearchIterationEnd, StopRulesAfterEachIteration) {
     };
     for (const Case& c : cases) {
         search_clear();
-        SearchRoot.list.size = c.root_size;
-        SearchRoot.list.value[0] = static_cast<int16_t>(c.first);
-        SearchRoot.list.value[1] = static_cast<int16_t>(c.second);
+        search_main()->root.list.size = c.root_size;
+        search_main()->root.list.value[0] = static_cast<int16_t>(c.first);
+        search_main()->root.list.value[1] = static_cast<int16_t>(c.second);
         SearchInput.time_is_limited = c.timed;
         SearchInput.time_soft_limit = Soft;
         SearchInput.time_hard_limit = 2 * Soft;
         SearchInput.depth_is_limited = c.depth_limit > 0;
         SearchInput.depth_limit = c.depth_limit;
-        SearchRoot.easy = c.easy;
-        SearchRoot.score_drop = c.drop;
-        SearchRoot.score_drop_last = c.drop_last;
-        SearchRoot.best_changed = c.changed;
-        SearchCurrent.time = c.time;
-        SearchBest.value = 37;
+        search_main()->root.easy = c.easy;
+        search_main()->root.score_drop = c.drop;
+        search_main()->root.score_drop_last = c.drop_last;
+        search_main()->root.best_changed = c.changed;
+        search_main()->current.time = c.time;
+        search_main()->best.value = 37;
         search_end_iteration(c.depth);
         EXPECT_TRUE(SearchInfo.can_stop) << c.what;
-        EXPECT_EQ(SearchRoot.stop_wanted, c.wanted) << c.what;
-        EXPECT_EQ(SearchRoot.easy, c.easy_after) << c.what;
-        EXPECT_EQ(SearchRoot.score_drop_last, c.drop_last_after) << c.what;
+        EXPECT_EQ(search_main()->root.stop_wanted, c.wanted) << c.what;
+        EXPECT_EQ(search_main()->root.easy, c.easy_after) << c.what;
+        EXPECT_EQ(search_main()->root.score_drop_last, c.drop_last_after) << c.what;
         if (c.depth > 1) {
-            EXPECT_FALSE(SearchRoot.score_drop) << c.what;
+            EXPECT_FALSE(search_main()->root.score_drop) << c.what;
         }
-        EXPECT_EQ(SearchRoot.last_value, 37) << c.what;
+        EXPECT_EQ(search_main()->root.last_value, 37) << c.what;
     }
     search_clear();
 }
@@ -511,15 +524,15 @@ TEST_F(EngineSearch, StopDuringTheFirstIterationWaitsForItsEnd) {
     board_from_fen(&SearchInput.board,
                    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8");
     SearchInfo.stop = true;
-    SearchInfo.check_interval = 1;
-    SearchInfo.check_countdown = 1;
+    search_main()->check_interval = 1;
+    search_main()->check_countdown = 1;
     engine_capture_begin();
     search();
     const std::string out = engine_capture_end();
-    EXPECT_EQ(SearchBest.depth, 1);
+    EXPECT_EQ(search_main()->best.depth, 1);
     list_t legal[1];
     gen_legal_moves(legal, &SearchInput.board);
-    EXPECT_TRUE(list_contain(legal, SearchBest.move));
+    EXPECT_TRUE(list_contain(legal, search_main()->best.move));
     EXPECT_NE(out.find("info depth 1 seldepth "), std::string::npos) << out;
     EXPECT_EQ(out.find("info depth 2"), std::string::npos) << out;
 }
@@ -560,23 +573,23 @@ TEST_F(EngineSearch, BestLineTextsAndTheScoreDropRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         search_clear();
-        my_timer_reset(&SearchCurrent.timer);
-        my_timer_start(&SearchCurrent.timer);
-        SearchCurrent.max_ply = 7;
-        SearchCurrent.node_count = 1234;
-        SearchRoot.last_value = 100;
-        SearchRoot.score_drop = true;
-        SearchRoot.easy = true;
-        SearchRoot.stop_wanted = true;
-        SearchBest.move = e4;
-        SearchBest.depth = c.depth;
-        SearchBest.value = c.value;
-        SearchBest.bound = c.bound;
-        SearchBest.pv[0] = static_cast<uint16_t>(e4);
-        SearchBest.pv[1] = static_cast<uint16_t>(e5);
-        SearchBest.pv[2] = MoveNone;
+        my_timer_reset(&search_main()->current.timer);
+        my_timer_start(&search_main()->current.timer);
+        search_main()->current.max_ply = 7;
+        search_main()->current.node_count = 1234;
+        search_main()->root.last_value = 100;
+        search_main()->root.score_drop = true;
+        search_main()->root.easy = true;
+        search_main()->root.stop_wanted = true;
+        search_main()->best.move = e4;
+        search_main()->best.depth = c.depth;
+        search_main()->best.value = c.value;
+        search_main()->best.bound = c.bound;
+        search_main()->best.pv[0] = static_cast<uint16_t>(e4);
+        search_main()->best.pv[1] = static_cast<uint16_t>(e5);
+        search_main()->best.pv[2] = MoveNone;
         engine_capture_begin();
-        search_update_best();
+        search_update_best(search_main());
         const std::string out = engine_capture_end();
         if (c.line[0] == '\0') {
             EXPECT_EQ(out, "");
@@ -584,23 +597,16 @@ TEST_F(EngineSearch, BestLineTextsAndTheScoreDropRule) {
             ASSERT_EQ(lines(out).size(), 1u) << out;
             EXPECT_TRUE(line_matches(lines(out)[0], c.line)) << out;
         }
-        EXPECT_EQ(SearchRoot.score_drop, c.drop);
-        EXPECT_EQ(SearchRoot.easy, !c.cleared);
-        EXPECT_EQ(SearchRoot.stop_wanted, !c.cleared);
+        EXPECT_EQ(search_main()->root.score_drop, c.drop);
+        EXPECT_EQ(search_main()->root.easy, !c.cleared);
+        EXPECT_EQ(search_main()->root.stop_wanted, !c.cleared);
     }
 }
 
 // One full-search node of the position with the given options, at height 1.
 static int node_value(const char* fen, int alpha, int beta, int depth, uint16_t pv[]) {
-    board_t board;
-    board_from_fen(&board, fen);
-    list_t list[1];
-    gen_legal_moves(list, &board);
-    search_clear();
     trans_clear(&Trans);
-    sort_init();
-    search_full_init(list, &board);
-    return full_search(&board, alpha, beta, depth, 1, pv, NodeCut);
+    return full_search(root_ready(fen), alpha, beta, depth, 1, pv, NodeCut);
 }
 
 TEST_F(EngineSearch, NullMoveMateIsCappedUnlessVerified) {
@@ -648,36 +654,42 @@ TEST_F(EngineSearch, NullMoveMateIsCappedUnlessVerified) {
 
 // A stopped timer that reads as the given real and CPU seconds.
 static void freeze_timer(double real, double cpu) {
-    my_timer_reset(&SearchCurrent.timer);
-    SearchCurrent.timer.elapsed_real = real;
-    SearchCurrent.timer.elapsed_cpu = cpu;
+    my_timer_reset(&search_main()->current.timer);
+    search_main()->current.timer.elapsed_real = real;
+    search_main()->current.timer.elapsed_cpu = cpu;
 }
 
 TEST_F(EngineSearch, ProgressLinesFollowTheElapsedTime) {
     search_clear();
-    SearchCurrent.node_count = 1234;
+    search_main()->current.node_count = 1234;
 
-    // Speed only from one second on.
+    // The real rate as soon as any time has passed, not only from one second on.
+    freeze_timer(0.0, 0.0);
+    search_update_current();
+    EXPECT_EQ(search_main()->current.speed, 0.0);
+    freeze_timer(0.004, 0.004);
+    search_update_current();
+    EXPECT_EQ(search_main()->current.speed, 308500.0);
     freeze_timer(0.5, 0.25);
     search_update_current();
-    EXPECT_EQ(SearchCurrent.speed, 0.0);
-    EXPECT_EQ(SearchCurrent.cpu, 0.5);
+    EXPECT_EQ(search_main()->current.speed, 2468.0);
+    EXPECT_EQ(search_main()->current.cpu, 0.5);
     freeze_timer(2.0, 2.0);
     search_update_current();
-    EXPECT_EQ(SearchCurrent.speed, 617.0);
+    EXPECT_EQ(search_main()->current.speed, 617.0);
 
     // "info currmove" only from the first second on.
     board_t board;
     board_from_fen(&board, StartFen);
-    SearchRoot.move = move_from_string("e2e4", &board);
-    SearchRoot.move_index = 2;
+    search_main()->root.move = move_from_string("e2e4", &board);
+    search_main()->root.move_index = 2;
     freeze_timer(0.999, 0.9);
     engine_capture_begin();
-    search_update_root();
+    search_update_root(search_main());
     EXPECT_EQ(engine_capture_end(), "");
     freeze_timer(1.0, 0.9);
     engine_capture_begin();
-    search_update_root();
+    search_update_root(search_main());
     EXPECT_EQ(engine_capture_end(), "info currmove e2e4 currmovenumber 3\n");
 
     // The periodic pair: a full second after the last one, never sooner.
@@ -685,11 +697,11 @@ TEST_F(EngineSearch, ProgressLinesFollowTheElapsedTime) {
     freeze_timer(2.5, 1.25);
     SearchInfo.last_info_time = 1.6;
     engine_capture_begin();
-    search_check();
+    search_check(search_main());
     EXPECT_EQ(engine_capture_end(), "");
     SearchInfo.last_info_time = 1.5;
     engine_capture_begin();
-    search_check();
+    search_check(search_main());
     EXPECT_EQ(engine_capture_end(),
               "info time 2500 nodes 1234 nps 494 cpuload 500\ninfo hashfull 0\n");
     EXPECT_EQ(SearchInfo.last_info_time, 2.5);
@@ -699,19 +711,13 @@ TEST_F(EngineSearch, OnlyRootMoveOutOfCheckIsExtended) {
     // Kh2 is White's one way out of the rook's check. Extended, Black's reply is
     // searched in full at depth 1; unextended, the quiescence search would find
     // Black no capture and no safe check, and the line would end after Kh2.
-    board_t board;
-    board_from_fen(&board, "k7/8/8/8/8/8/6P1/r6K w - - 0 1");
-    list_t list[1];
-    gen_legal_moves(list, &board);
-    ASSERT_EQ(list->size, 1);
-    search_clear();
-    sort_init();
-    search_full_init(list, &board);
+    search_thread_t* thread = root_ready("k7/8/8/8/8/8/6P1/r6K w - - 0 1");
+    ASSERT_EQ(thread->root.list.size, 1);
     engine_capture_begin();
-    search_full_root(list, &board, 1, true);
+    search_full_root(thread, 1, true);
     engine_capture_end();
-    EXPECT_EQ(str(SearchBest.move), "h1h2");
-    EXPECT_NE(SearchBest.pv[1], MoveNone);
+    EXPECT_EQ(str(search_main()->best.move), "h1h2");
+    EXPECT_NE(search_main()->best.pv[1], MoveNone);
 }
 
 TEST_F(EngineSearch, QuiescenceChecksFollowTheCheckPlies) {
@@ -734,15 +740,9 @@ TEST_F(EngineSearch, QuiescenceChecksFollowTheCheckPlies) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " plies " + c.plies);
         option_set("Quiescence Check Plies", c.plies);
-        board_t board;
-        board_from_fen(&board, c.fen);
-        list_t list[1];
-        gen_legal_moves(list, &board);
-        search_clear();
-        sort_init();
-        search_full_init(list, &board);
+        search_thread_t* thread = root_ready(c.fen);
         uint16_t pv[PvSize];
-        const int value = full_quiescence(&board, -ValueMate, ValueMate, 0, 1, pv);
+        const int value = full_quiescence(thread, -ValueMate, ValueMate, 0, 1, pv);
         if (c.value == 0) {
             EXPECT_FALSE(value_is_mate(value)) << value;
         } else {
@@ -758,10 +758,10 @@ TEST_F(EngineSearch, MatedNodeIsNotSearchedAgainDeeper) {
     // deepening twice per level) doubled the work every two plies: about four
     // million nodes by depth 40. Decided at once, the iterations stay small.
     run("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 40);
-    EXPECT_EQ(str(SearchBest.move), "d1d8");
-    EXPECT_EQ(SearchBest.value, ValueMate - 1);
-    EXPECT_EQ(SearchBest.depth, 40);
-    EXPECT_LT(SearchCurrent.node_count, 100000);
+    EXPECT_EQ(str(search_main()->best.move), "d1d8");
+    EXPECT_EQ(search_main()->best.value, ValueMate - 1);
+    EXPECT_EQ(search_main()->best.depth, 40);
+    EXPECT_LT(search_main()->current.node_count, 100000);
 }
 
 // A run of decimal digits.

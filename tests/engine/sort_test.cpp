@@ -24,10 +24,12 @@ class EngineSort : public ::testing::Test {
   protected:
     void SetUp() override {
         engine_test_setup();
-        sort_init();
+        sort_clear(&history);
     }
 
     void set(const char* fen) { board_from_fen(&board, fen); }
+
+    int sort_killer(int height, int slot) const { return history.killer[height][slot]; }
 
     int mv(const char* text) {
         const int move = move_from_string(text, &board);
@@ -46,7 +48,7 @@ class EngineSort : public ::testing::Test {
         attack_t attack[1];
         attack_set(attack, &board);
         sort_t sort[1];
-        sort_init(sort, &board, attack, 5, height, trans_move);
+        sort_init(sort, &history, &board, attack, 5, height, trans_move);
         std::vector<int> moves;
         int move;
         while ((move = sort_next(sort)) != MoveNone) {
@@ -83,6 +85,7 @@ class EngineSort : public ::testing::Test {
     }
 
     board_t board;
+    history_t history;
 };
 
 // Pawn takes an undefended-or-not rook (good), queen takes the same rook
@@ -94,8 +97,8 @@ TEST_F(EngineSort, StagesComeInOrderAndEveryLegalMoveOnce) {
     const int trans = mv("g1f3");
     const int killer_1 = mv("g1h3");
     const int killer_2 = mv("e1f2");
-    good_move(killer_2, &board, 1, 3);
-    good_move(killer_1, &board, 1, 3);
+    good_move(&history, killer_2, &board, 1, 3);
+    good_move(&history, killer_1, &board, 1, 3);
     ASSERT_EQ(sort_killer(3, 0), killer_1);
     ASSERT_EQ(sort_killer(3, 1), killer_2);
 
@@ -123,7 +126,7 @@ TEST_F(EngineSort, StaleTableMoveAndCaptureKillerAreNotRepeated) {
     // A table move that is a capture is not handed out again among the captures,
     // and a killer that is a capture here is not tried in the killer stage.
     const int capture = mv("e4d5");
-    good_move(mv("d1d5"), &board, 2, 4); // tactical: no killer recorded
+    good_move(&history, mv("d1d5"), &board, 2, 4); // tactical: no killer recorded
     EXPECT_EQ(sort_killer(4, 0), MoveNone);
     const std::vector<int> moves = order(4, capture);
     expect_all_legal_once(moves);
@@ -134,10 +137,10 @@ TEST_F(EngineSort, StaleTableMoveAndCaptureKillerAreNotRepeated) {
 TEST_F(EngineSort, KillerFromAnotherPositionIsSkipped) {
     // A killer recorded in another position at the same height: b2-b4 from the start.
     set(StartFen);
-    good_move(mv("b2b4"), &board, 1, 6);
+    good_move(&history, mv("b2b4"), &board, 1, 6);
     set(Middle);
     const int quiet = mv("g1e2");
-    good_move(quiet, &board, 1, 6);
+    good_move(&history, quiet, &board, 1, 6);
     ASSERT_EQ(sort_killer(6, 1), move_make(B2, B4));
     const std::vector<int> moves = order(6, MoveNone);
     expect_all_legal_once(moves);
@@ -159,11 +162,11 @@ TEST_F(EngineSort, HistoryRatioAndHalving) {
     const int often = mv("g1e2");
     const int rare = mv("e1f2");
     // often: 3 cut-offs out of 4 tries -> 12288; rare never cut off -> 16384 * 1 / 3.
-    history_good(often, &board);
-    history_good(often, &board);
-    history_bad(often, &board);
-    history_bad(rare, &board);
-    history_bad(rare, &board);
+    history_good(&history, often, &board);
+    history_good(&history, often, &board);
+    history_bad(&history, often, &board);
+    history_bad(&history, rare, &board);
+    history_bad(&history, rare, &board);
 
     std::vector<int> values;
     const std::vector<int> moves = order(7, MoveNone, &values);
@@ -173,15 +176,15 @@ TEST_F(EngineSort, HistoryRatioAndHalving) {
     // History grows by depth squared; reaching 16384 halves every entry, rounding up.
     const int big = mv("d1c2");
     const int small = mv("d1b3");
-    good_move(big, &board, 127, 8);
-    good_move(small, &board, 1, 8);
-    EXPECT_EQ(sort_history(big, &board), 16129);
-    EXPECT_EQ(sort_history(small, &board), 1);
-    good_move(big, &board, 16, 8);
-    EXPECT_EQ(sort_history(big, &board), (16129 + 256 + 1) / 2);
-    EXPECT_EQ(sort_history(small, &board), 1);
+    good_move(&history, big, &board, 127, 8);
+    good_move(&history, small, &board, 1, 8);
+    EXPECT_EQ(sort_history(&history, big, &board), 16129);
+    EXPECT_EQ(sort_history(&history, small, &board), 1);
+    good_move(&history, big, &board, 16, 8);
+    EXPECT_EQ(sort_history(&history, big, &board), (16129 + 256 + 1) / 2);
+    EXPECT_EQ(sort_history(&history, small, &board), 1);
     // Killers of a height shift: the newest first, the same move not twice.
-    good_move(big, &board, 1, 8);
+    good_move(&history, big, &board, 1, 8);
     EXPECT_EQ(sort_killer(8, 0), big);
     EXPECT_EQ(sort_killer(8, 1), small);
 }
@@ -219,11 +222,11 @@ TEST_F(EngineSort, RootNotesRankTableMoveCapturesKillersHistory) {
     const int trans = mv("g1f3");
     const int killer = mv("g1h3");
     const int hist = mv("g1e2");
-    good_move(killer, &board, 1, 0);
-    good_move(hist, &board, 4, 1); // history only at height 0
+    good_move(&history, killer, &board, 1, 0);
+    good_move(&history, hist, &board, 4, 1); // history only at height 0
     list_t list[1];
     gen_legal_moves(list, &board);
-    note_moves(list, &board, 0, trans);
+    note_moves(list, &history, &board, 0, trans);
     for (int i = 0; i < list->size; i++) {
         const std::string text = str(list->move[i]);
         const int value = list->value[i];

@@ -35,7 +35,7 @@ TEST(EngineTransSize, EntriesFollowHashOption) {
     engine_test_setup();
     struct Case {
         const char* hash;
-        uint32_t size;
+        uint64_t size;
     };
     const Case cases[] = {
         {"16", 1048579}, {"4", 262147}, {"0", 1048579}, {"3", 1048579}, {"100", 4194307},
@@ -143,17 +143,12 @@ TEST_F(EngineTrans, DateWrapsAfterSixteenSearches) {
 
 TEST_F(EngineTrans, UsedCountsOnlyClaimsUnderTheCurrentDate) {
     // Right after a clear every entry carries the table's date: no claim counts.
-    trans_store(&tt, 0x1000000010ULL, 1, 1, 0, 30000);
-    EXPECT_EQ(tt.used, 0);
+    EXPECT_FALSE(trans_store(&tt, 0x1000000010ULL, 1, 1, 0, 30000));
 
     trans_inc_date(&tt);
-    EXPECT_EQ(tt.used, 0);
-    trans_store(&tt, 0x2000000020ULL, 1, 1, 0, 30000); // claims an old entry
-    trans_store(&tt, 0x2000000020ULL, 2, 2, 0, 30000); // same entry, already current
-    trans_store(&tt, 0x1000000010ULL, 1, 2, 0, 30000); // refresh of an old one
-    EXPECT_EQ(tt.used, 2);
-    trans_inc_date(&tt);
-    EXPECT_EQ(tt.used, 0);
+    EXPECT_TRUE(trans_store(&tt, 0x2000000020ULL, 1, 1, 0, 30000));  // claims an old entry
+    EXPECT_FALSE(trans_store(&tt, 0x2000000020ULL, 2, 2, 0, 30000)); // same entry, already current
+    EXPECT_TRUE(trans_store(&tt, 0x1000000010ULL, 1, 2, 0, 30000));  // refresh of an old one
 
     trans_clear(&tt);
     EXPECT_EQ(tt.date, 0);
@@ -188,33 +183,32 @@ TEST_F(EngineTrans, MateScoresSurviveAChangeOfHeight) {
 
 TEST_F(EngineTrans, FillReportCountsTheCurrentSearchOnly) {
     trans_inc_date(&tt);
+    int64_t used = 0;
     engine_capture_begin();
-    trans_stats(&tt);
+    trans_stats(&tt, used);
     EXPECT_EQ(engine_capture_end(), "info hashfull 0\n");
 
     // 1000 positions in 1000 different clusters: 1000 / 262147 entries.
     for (uint32_t i = 0; i < 1000; i++)
-        trans_store(&tt, key_in_cluster(i * 8, i + 1), 0, 1, 0, 30000);
+        used += trans_store(&tt, key_in_cluster(i * 8, i + 1), 0, 1, 0, 30000);
     engine_capture_begin();
-    trans_stats(&tt);
+    trans_stats(&tt, used);
     EXPECT_EQ(engine_capture_end(), "info hashfull 4\n");
 
-    // Four positions for every cluster start claim every entry, the last three too,
-    // and the figure stops at 1000.
+    // Four positions for every cluster start claim every entry, the last three too.
     for (int round = 0; round < 2; round++)
         for (uint32_t c = 0; c <= tt.mask; c++)
             for (uint32_t lock = 1; lock <= 4; lock++)
-                trans_store(&tt, key_in_cluster(c, 0x10000 * lock + c), 0, 2, 0, 30000);
-    EXPECT_EQ(tt.used, static_cast<int>(tt.size));
+                used += trans_store(&tt, key_in_cluster(c, 0x10000 * lock + c), 0, 2, 0, 30000);
+    EXPECT_EQ(used, static_cast<int64_t>(tt.size));
     engine_capture_begin();
-    trans_stats(&tt);
+    trans_stats(&tt, used);
     EXPECT_EQ(engine_capture_end(), "info hashfull 1000\n");
 
-    // A new search starts from 0 again.
-    trans_inc_date(&tt);
+    // Threads that claim the same entry at once may both count it: the figure stops at 1000.
     engine_capture_begin();
-    trans_stats(&tt);
-    EXPECT_EQ(engine_capture_end(), "info hashfull 0\n");
+    trans_stats(&tt, used + 5000);
+    EXPECT_EQ(engine_capture_end(), "info hashfull 1000\n");
 }
 
 } // namespace
