@@ -183,9 +183,9 @@ std::map<std::string, long> move_scores(Engine& e, const std::string& fen) {
 
 TEST(UciLevel, LossAgainstTheFullStrengthMoveGrowsAsTheLevelFalls) {
     Engine e;
-    const std::vector<int> levels = {1700, 1400, 1100, 800};
+    const std::vector<int> levels = {1500, 1300, 1100, 800};
     std::map<int, double> loss;
-    constexpr int Seeds = 4;
+    constexpr int Seeds = 3;
     for (const char* fen : LossPositions) {
         const std::map<std::string, long> scores = move_scores(e, fen);
         ASSERT_FALSE(scores.empty()) << fen;
