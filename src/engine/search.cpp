@@ -208,6 +208,11 @@ static void take_deeper_helper(search_thread_t* main) {
     main->best = deepest->best;
     main->depth_done = deepest->depth_done;
     search_update_best(main);
+    // Its lines too, so that the best move stays the first of them.
+    if (SearchInput.lines > 1 && deepest->lines.depth == deepest->depth_done) {
+        main->lines = deepest->lines;
+        if (option_get_int("MultiPV") > 1) search_update_lines(main);
+    }
 }
 
 // The main thread's iterations, from depth 1 until a stop rule ends them.
