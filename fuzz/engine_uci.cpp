@@ -33,7 +33,8 @@ std::string lower(const std::string& text) {
     return out;
 }
 
-// The input without the setoption lines that would ask for a large hash table.
+// The input without the setoption lines that would ask for a large hash table
+// or for search threads.
 std::string script_of(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string script;
@@ -47,7 +48,11 @@ std::string script_of(const uint8_t* data, size_t size) {
         const bool big_hash = low.compare(0, 10, "setoption ") == 0 &&
                               low.find("hash") != std::string::npos && value != std::string::npos &&
                               std::strtol(line.c_str() + value + 6, nullptr, 10) > HashLimitMb;
-        if (!big_hash) script += line + (end < text.size() ? "\n" : "");
+        // An exit is caught here by leaving the loop's stack: helper threads would
+        // search on into the next input, so the search keeps to one thread.
+        const bool threads =
+            low.compare(0, 10, "setoption ") == 0 && low.find("threads") != std::string::npos;
+        if (!big_hash && !threads) script += line + (end < text.size() ? "\n" : "");
         start = end + 1;
     }
     return script;

@@ -2,6 +2,7 @@
 // The program's entry: command line, version line, banner and usage text, and
 // the UCI mode, in which standard input and output are joined to the engine.
 #include "adapter/main.h"
+#include "bench.h"
 #include "components.h"
 #include "frontend/common.h"
 #include "frontend/debug.h"
@@ -267,6 +268,8 @@ int main(int argc, char* argv[]) {
     // may wait in a stream buffer, and the setting must come before any output.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // "bench [DEPTH]" prints nothing but its figures: testing frameworks read its last line.
+    if (argc >= 2 && std::strcmp(argv[1], "bench") == 0) return bench_main(argc - 1, argv + 1);
 
     bool version = false, quiet = false, help = false, xboard = false, uci = false;
     bool manual = false, post = false, easy = false;
@@ -331,7 +334,6 @@ int main(int argc, char* argv[]) {
         uci_main_loop();
     }
 
-    if (flags & XBOARD) adapter::QuietMissingOptionFile = true;
     console_main(easy, memory_given ? memory : 0, post, manual);
     return 0;
 }

@@ -343,7 +343,8 @@ TEST(XboardGame, SetboardForceGoAndMoveNow) {
 
     // An impossible position: refused with a message, nothing sent on.
     c.send("force");
-    EXPECT_EQ(c.run("setboard 8/8/8/8/8/8/8/8 w - - 0 1"), Lines{"tellusererror Illegal position"});
+    EXPECT_EQ(c.run("setboard 8/8/8/8/8/8/8/8 w - - 0 1"),
+              Lines{"tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1"});
     EXPECT_EQ(c.received(), Lines{"force"});
 
     // "?" ends a long search at once with a legal move.

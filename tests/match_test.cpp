@@ -63,6 +63,64 @@ TEST(MatchStats, EloAndMarginOfKnownScores) {
     EXPECT_DOUBLE_EQ(elo_estimate(3, 2, 1).score, 4.0 / 6.0);
 }
 
+TEST(MatchStats, SprtBoundsAndLogLikelihoodRatioOfKnownPairCounts) {
+    // Worked out apart from the tool: each hypothesis's likelihood maximised over the pair
+    // distributions of its mean score, through the dual problem in one variable, maximised by
+    // golden-section search (an empty count taken as 0.001 pair).
+    const struct {
+        pentanomial_t pairs; // LL, LD, DD+WL, WD, WW
+        double elo0, elo1, llr;
+    } cases[] = {
+        {{{0, 0, 0, 0, 0}}, 0, 5, 0.0},           {{{1, 4, 10, 4, 1}}, 0, 5, -0.010348},
+        {{{2, 10, 30, 20, 8}}, 0, 5, 0.603698},   {{{0, 1, 3, 6, 10}}, 0, 200, 8.170011},
+        {{{3, 9, 12, 5, 1}}, 50, 100, -4.425980}, {{{0, 0, 12, 0, 0}}, 50, 100, -2.093291},
+        {{{0, 0, 0, 0, 7}}, 0, 200, 2.929162},    {{{150, 600, 1400, 700, 170}}, -1, 3, 3.300606},
+        {{{1, 0, 0, 0, 1}}, 0, 10, -0.000831},
+    };
+    for (const auto& c : cases) {
+        const long* n = c.pairs.count;
+        SCOPED_TRACE(std::to_string(n[0]) + " " + std::to_string(n[1]) + " " +
+                     std::to_string(n[2]) + " " + std::to_string(n[3]) + " " +
+                     std::to_string(n[4]));
+        EXPECT_NEAR(sprt_llr(c.pairs, c.elo0, c.elo1), c.llr, 1e-5);
+    }
+    const struct {
+        double alpha, beta, lower, upper;
+    } bounds[] = {
+        {0.05, 0.05, -2.944439, 2.944439},
+        {0.05, 0.1, -2.251292, 2.890372},
+        {0.1, 0.1, -2.197225, 2.197225},
+    };
+    for (const auto& b : bounds) {
+        const sprt_bounds_t got = sprt_bounds(b.alpha, b.beta);
+        EXPECT_NEAR(got.lower, b.lower, 1e-6) << b.alpha << " " << b.beta;
+        EXPECT_NEAR(got.upper, b.upper, 1e-6) << b.alpha << " " << b.beta;
+    }
+    EXPECT_NEAR(score_from_elo(200.0), 0.759747, 1e-6);
+}
+
+TEST(MatchStats, NormalisedEloOfKnownPairCounts) {
+    const struct {
+        pentanomial_t pairs;
+        const char* text;
+    } cases[] = {
+        {{{1, 4, 10, 4, 1}}, "+0.0 +/- 107.7"},
+        {{{2, 10, 30, 20, 8}}, "+81.3 +/- 57.6"},
+        {{{0, 1, 3, 6, 10}}, "+346.1 +/- 107.7"},
+        {{{150, 600, 1400, 700, 170}}, "+12.3 +/- 8.8"},
+        // No spread: an even result, or a sweep.
+        {{{0, 0, 5, 0, 0}}, "+0.0 +/- inf"},
+        {{{0, 0, 0, 0, 3}}, "+inf"},
+        {{{4, 0, 0, 0, 0}}, "-inf"},
+        {{{0, 0, 0, 0, 0}}, "none"},
+    };
+    for (const auto& c : cases) {
+        char text[64];
+        elo_format(normalised_elo(c.pairs), text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
 TEST(MatchRules, PositionsThatEndTheGame) {
     match_rules_init();
     const struct {
@@ -424,6 +482,157 @@ TEST_F(MatchTool, FirstGamePlaysOnlyTheRestOfTheMatch) {
         run({"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--games", "4", "--first-game", "5"},
             &out),
         2);
+}
+
+// The sequential test ends a match by itself: against a much weaker engine with H1, against
+// itself with H0. At a fixed depth the program plays both games of a pair alike, so every
+// pair is even (DD or WL) and H0 comes at the 17th (worked out as in the table above).
+TEST_F(MatchTool, SprtAcceptsH0AgainstItselfAndCountsPairs) {
+    const std::string pgn = dir_ + "/sprt.pgn";
+    files_.push_back(pgn);
+    std::vector<std::string> args = split_command(
+        "--name1 one --name2 two --depth 2 --plies 8 --sprt 50 100 0.05 0.05 --concurrency 2");
+    args.insert(args.end(), {"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--openings",
+                             ZZ_TEST_DATA_DIR "/../../docs/openings.pgn", "--pgn", pgn});
+    std::string out;
+    ASSERT_EQ(run(args, &out), 0) << out;
+    EXPECT_NE(out.find("sprt: 1 pairs, LLR -0.17 (-2.94, +2.94)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("sprt: 16 pairs, LLR -2.79 (-2.94, +2.94)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("sprt: H0 accepted after 17 pairs: LLR -2.97 <= -2.94\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(count(out, "accepted"), 1) << out;
+    EXPECT_EQ(count(out, "sprt: 18 pairs"), 0) << out;
+    // Games already running when the verdict came are finished, and none is started after.
+    EXPECT_LE(count(out, "\ngame ") + 1, 36) << out;
+    // Every pair even, the one a game still running may have ended too.
+    EXPECT_TRUE(out.find("pairs 17: LL 0, LD 0, DD+WL 17, WD 0, WW 0\n") != std::string::npos ||
+                out.find("pairs 18: LL 0, LD 0, DD+WL 18, WD 0, WW 0\n") != std::string::npos)
+        << out;
+    EXPECT_NE(out.find(", normalised Elo +0.0 +/- inf\n"), std::string::npos) << out;
+
+    // Taken up again from its file, the match has its verdict without another game.
+    std::vector<std::string> again = args;
+    again.push_back("--resume");
+    ASSERT_EQ(run(again, &out), 0) << out;
+    EXPECT_EQ(count(out, "game "), 0) << out;
+    EXPECT_NE(out.find("sprt: H0 accepted after 17 pairs: LLR -2.97 <= -2.94\n"), std::string::npos)
+        << out;
+}
+
+TEST_F(MatchTool, SprtAcceptsH1AgainstAMuchWeakerEngine) {
+    if (access("/usr/games/fairymax", X_OK) != 0) GTEST_SKIP() << "fairymax is not installed";
+    // A fixed depth for both, so that neither the machine's load nor a slower build (the
+    // sanitizers) changes the games.
+    std::vector<std::string> args =
+        split_command("--engine2 /usr/games/fairymax --proto2 xboard --name1 one --depth 4 "
+                      "--max-moves 100 --plies 8 --sprt 0 200 0.1 0.1 --games 60 --jobs 2");
+    args.insert(args.end(), {"--openings", ZZ_TEST_DATA_DIR "/../../docs/openings.pgn"});
+    std::string out;
+    const int status = run(args, &out);
+    EXPECT_NE(out.find("sprt: H1 accepted after "), std::string::npos) << out;
+    EXPECT_EQ(count(out, "accepted"), 1) << out;
+    EXPECT_EQ(count(out, "game 60:"), 0) << out;
+    EXPECT_NE(out.find("one: losses on time 0, illegal moves 0, crashes or hangs 0"),
+              std::string::npos)
+        << out;
+    // Only the opponent may have broken a rule.
+    if (status != 0) {
+        EXPECT_EQ(count(out, "(one) "), 0) << out;
+    }
+}
+
+TEST_F(MatchTool, GauntletHasATablePerOpponentAndATotal) {
+    std::string out;
+    ASSERT_EQ(run({"--name1",     "one",
+                   "--proto2",    "uci",
+                   "--engine2",   ZZ_BUILD_DIR "/zeruzariz --uci",
+                   "--name2",     "two",
+                   "--engine2",   ZZ_BUILD_DIR "/zeruzariz --uci",
+                   "--name2",     "three",
+                   "--games",     "2",
+                   "--depth",     "1",
+                   "--max-moves", "1",
+                   "--jobs",      "2"},
+                  &out),
+              0)
+        << out;
+    // Pairs against the opponents in turn.
+    EXPECT_EQ(count(out, "game 1: one (White) vs two (Black)"), 1) << out;
+    EXPECT_EQ(count(out, "game 2: two (White) vs one (Black)"), 1) << out;
+    EXPECT_EQ(count(out, "game 3: one (White) vs three (Black)"), 1) << out;
+    EXPECT_EQ(count(out, "game 4: three (White) vs one (Black)"), 1) << out;
+    EXPECT_EQ(count(out, "game 5:"), 0) << out;
+    EXPECT_NE(out.find("games 2: one 0-2-0 (W-D-L) against two, score 50.0%\n"
+                       "Elo difference +0.0 +/- 0.0 (95%), normalised Elo +0.0 +/- inf\n"
+                       "pairs 1: LL 0, LD 0, DD+WL 1, WD 0, WW 0\n"
+                       "one: losses on time 0, illegal moves 0, crashes or hangs 0\n"
+                       "two: losses on time 0, illegal moves 0, crashes or hangs 0\n"
+                       "games 2: one 0-2-0 (W-D-L) against three, score 50.0%\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("total: games 4: one 0-4-0 (W-D-L) against 2 opponents, score 50.0%\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("pairs 2: LL 0, LD 0, DD+WL 2, WD 0, WW 0\n"
+                       "one in all: losses on time 0, illegal moves 0, crashes or hangs 0\n"),
+              std::string::npos)
+        << out;
+    // The sequential test is for one opponent.
+    EXPECT_EQ(run({"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--engine2",
+                   ZZ_BUILD_DIR "/zeruzariz --uci", "--sprt", "0", "5", "0.05", "0.05"},
+                  &out),
+              2);
+}
+
+TEST_F(MatchTool, ResumedMatchPlaysOnlyTheGamesMissingFromItsPgn) {
+    const std::string pgn = dir_ + "/resume.pgn";
+    files_.push_back(pgn);
+    const std::vector<std::string> match = {"--engine2",   ZZ_BUILD_DIR "/zeruzariz --uci",
+                                            "--name1",     "one",
+                                            "--name2",     "two",
+                                            "--depth",     "1",
+                                            "--max-moves", "2",
+                                            "--pgn",       pgn,
+                                            "--resume"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = match;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    std::string out;
+    // The first run stops after three games of six (as an interrupted run would).
+    ASSERT_EQ(run(with({"--games", "3"}), &out), 0) << out;
+    ASSERT_EQ(count(read_text(pgn), "[Event "), 3);
+    ASSERT_EQ(run(with({"--games", "6"}), &out), 0) << out;
+    EXPECT_NE(out.find("resumed: 3 games already in " + pgn + "\n"), std::string::npos) << out;
+    for (const char* game : {"game 1:", "game 2:", "game 3:"})
+        EXPECT_EQ(count(out, game), 0) << out;
+    EXPECT_EQ(count(out, "game 4: two (White) vs one (Black)"), 1) << out;
+    EXPECT_EQ(count(out, "game 6: two (White) vs one (Black)"), 1) << out;
+    EXPECT_NE(out.find("games 6: one 0-6-0 (W-D-L) against two, score 50.0%\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("pairs 3: LL 0, LD 0, DD+WL 3,"), std::string::npos) << out;
+    const std::string whole = read_text(pgn);
+    EXPECT_EQ(count(whole, "[Event "), 6) << whole;
+    for (int round = 1; round <= 6; round++)
+        EXPECT_EQ(count(whole, "[Round \"" + std::to_string(round) + "\"]"), 1) << whole;
+
+    // A file whose games are not those of the match, or whose last game was cut short, is
+    // refused before any game: the games played so far stay as they are.
+    EXPECT_EQ(
+        run({"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--name1", "one", "--name2", "other",
+             "--depth", "1", "--max-moves", "2", "--games", "8", "--pgn", pgn, "--resume"},
+            &out),
+        2);
+    EXPECT_EQ(read_text(pgn), whole);
+    const std::string cut = write_file("cut.pgn", whole.substr(0, whole.size() - 12));
+    EXPECT_EQ(run({"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--name1", "one", "--name2", "two",
+                   "--depth", "1", "--max-moves", "2", "--games", "8", "--pgn", cut, "--resume"},
+                  &out),
+              2);
+    EXPECT_EQ(read_text(cut), whole.substr(0, whole.size() - 12));
+    // --resume needs the file to resume from.
+    EXPECT_EQ(run({"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--resume"}, &out), 2);
 }
 
 TEST_F(MatchTool, RefusesEnginesThatDoNotStartAndBadOptions) {

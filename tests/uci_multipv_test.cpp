@@ -80,56 +80,62 @@ const Case Positions[] = {
     {"two moves", "k7/8/8/8/8/8/8/K6r w - - 0 1"},
 };
 
+// With helper threads too: the main thread reports, its lines and its answer agree.
 TEST(UciMultiPv, ReportsTheBestMovesInOrder) {
     for (const Case& c : Positions) {
         const std::set<std::string> legal = legal_moves(c.fen);
         for (int wanted : {1, 3, 300}) {
-            SCOPED_TRACE(std::string(c.name) + ", MultiPV " + std::to_string(wanted));
-            Process engine{{"--uci"}};
-            engine.write_line("uci");
-            engine.write_line("setoption name OwnBook value false");
-            engine.write_line("setoption name MultiPV value " + std::to_string(wanted));
-            engine.write_line(std::string("position fen ") + c.fen);
-            engine.write_line("go depth 5");
-            auto lines = engine.read_until("bestmove", Answer);
-            ASSERT_TRUE(lines) << "no bestmove";
+            for (int threads : {1, 3}) {
+                SCOPED_TRACE(std::string(c.name) + ", MultiPV " + std::to_string(wanted) +
+                             ", Threads " + std::to_string(threads));
+                Process engine{{"--uci"}};
+                engine.write_line("uci");
+                engine.write_line("setoption name OwnBook value false");
+                engine.write_line("setoption name Threads value " + std::to_string(threads));
+                engine.write_line("setoption name MultiPV value " + std::to_string(wanted));
+                engine.write_line(std::string("position fen ") + c.fen);
+                engine.write_line("go depth 5");
+                auto lines = engine.read_until("bestmove", Answer);
+                ASSERT_TRUE(lines) << "no bestmove";
 
-            // The last full set of lines: going back from the end, multipv K down to 1.
-            std::vector<Line> set;
-            for (auto it = lines->rbegin(); it != lines->rend(); ++it) {
-                Line line;
-                if (!read_line(*it, &line)) continue;
-                if (wanted == 1) {
-                    EXPECT_EQ(line.multipv, 0) << *it;
+                // The last full set of lines: going back from the end, multipv K down to 1.
+                std::vector<Line> set;
+                for (auto it = lines->rbegin(); it != lines->rend(); ++it) {
+                    Line line;
+                    if (!read_line(*it, &line)) continue;
+                    if (wanted == 1) {
+                        EXPECT_EQ(line.multipv, 0) << *it;
+                        set.push_back(line);
+                        break;
+                    }
+                    if (!set.empty() && line.multipv != set.back().multipv - 1) continue;
+                    if (set.empty() && line.multipv < 1) continue;
                     set.push_back(line);
-                    break;
+                    if (line.multipv == 1) break;
                 }
-                if (!set.empty() && line.multipv != set.back().multipv - 1) continue;
-                if (set.empty() && line.multipv < 1) continue;
-                set.push_back(line);
-                if (line.multipv == 1) break;
-            }
-            std::vector<Line> ordered(set.rbegin(), set.rend());
+                std::vector<Line> ordered(set.rbegin(), set.rend());
 
-            const size_t expected = std::min<size_t>(size_t(wanted), legal.size());
-            ASSERT_EQ(ordered.size(), expected);
-            std::set<std::string> seen;
-            for (size_t k = 0; k < ordered.size(); k++) {
-                if (wanted > 1) {
-                    EXPECT_EQ(ordered[k].multipv, int(k + 1));
+                const size_t expected = std::min<size_t>(size_t(wanted), legal.size());
+                ASSERT_EQ(ordered.size(), expected);
+                std::set<std::string> seen;
+                for (size_t k = 0; k < ordered.size(); k++) {
+                    if (wanted > 1) {
+                        EXPECT_EQ(ordered[k].multipv, int(k + 1));
+                    }
+                    EXPECT_EQ(ordered[k].depth, ordered[0].depth);
+                    EXPECT_TRUE(legal.count(ordered[k].move)) << ordered[k].move;
+                    EXPECT_TRUE(seen.insert(ordered[k].move).second)
+                        << "twice: " << ordered[k].move;
+                    if (k > 0) {
+                        EXPECT_LE(ordered[k].score, ordered[k - 1].score) << ordered[k].move;
+                    }
                 }
-                EXPECT_EQ(ordered[k].depth, ordered[0].depth);
-                EXPECT_TRUE(legal.count(ordered[k].move)) << ordered[k].move;
-                EXPECT_TRUE(seen.insert(ordered[k].move).second) << "twice: " << ordered[k].move;
-                if (k > 0) {
-                    EXPECT_LE(ordered[k].score, ordered[k - 1].score) << ordered[k].move;
-                }
+                const std::vector<std::string> best = split_words(lines->back());
+                ASSERT_GE(best.size(), 2u);
+                EXPECT_EQ(best[1], ordered[0].move);
+                engine.write_line("quit");
+                EXPECT_EQ(engine.wait(Answer), 0);
             }
-            const std::vector<std::string> best = split_words(lines->back());
-            ASSERT_GE(best.size(), 2u);
-            EXPECT_EQ(best[1], ordered[0].move);
-            engine.write_line("quit");
-            EXPECT_EQ(engine.wait(Answer), 0);
         }
     }
 }

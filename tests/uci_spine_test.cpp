@@ -19,7 +19,7 @@ const std::string Version = "VESK Chess 6.0.1";
 
 // Option lines of a fresh engine, in table order.
 const std::vector<std::string> DefaultOptions = {
-    "option name Hash type spin default 16 min 4 max 1024",
+    "option name Hash type spin default 16 min 4 max 65536",
     "option name Ponder type check default false",
     "option name OwnBook type check default true",
     "option name BookFile type string default book_small.bin",
@@ -39,6 +39,7 @@ const std::vector<std::string> DefaultOptions = {
     "option name King Safety type spin default 100 min 0 max 400",
     "option name Pawn Structure type spin default 100 min 0 max 400",
     "option name Passed Pawns type spin default 100 min 0 max 400",
+    "option name Threads type spin default 1 min 1 max 256",
     "option name MultiPV type spin default 1 min 1 max 256",
     "option name UCI_LimitStrength type check default false",
     "option name UCI_Elo type spin default 1500 min 800 max 2400",
@@ -184,7 +185,7 @@ TEST(ProgramUci, SetOptionShowsAsNewDefault) {
     };
     for (const char* line : lines) ASSERT_TRUE(s.p.write_line(line));
     std::vector<std::string> options = DefaultOptions;
-    options[0] = "option name Hash type spin default 64 min 4 max 1024";
+    options[0] = "option name Hash type spin default 64 min 4 max 65536";
     options[1] = "option name Ponder type check default true";
     options[3] = "option name BookFile type string default my book.bin";
     options[9] = "option name History Threshold type spin default 80 min 0 max 100";
@@ -279,7 +280,7 @@ TEST(ProgramUci, LineWrittenInPiecesStaysOneCommand) {
     ASSERT_TRUE(s.p.write("12\n"));
     std::vector<std::string> lines = s.handshake();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "option name Hash type spin default 512 min 4 max 1024");
+    EXPECT_EQ(lines[2], "option name Hash type spin default 512 min 4 max 65536");
 }
 
 // Lines longer than the pass-through's buffer, and option lines longer than
@@ -303,7 +304,7 @@ TEST(ProgramUci, LongLinesAreForwardedAndCutCleanly) {
     ASSERT_TRUE(s.p.write_line("setoption " + std::string(9000, ' ') + "name Hash value 64"));
     lines = s.handshake();
     ASSERT_EQ(lines.size(), 3u + DefaultOptions.size());
-    EXPECT_EQ(lines[2], "option name Hash type spin default 64 min 4 max 1024");
+    EXPECT_EQ(lines[2], "option name Hash type spin default 64 min 4 max 65536");
 
     // Beyond the engine's 65535-character line, the rest is dropped rather
     // than read as a command of its own.
@@ -336,10 +337,10 @@ TEST(ProgramUci, HeavyInputBurstIsAnsweredInFull) {
     EXPECT_EQ(s.p.wait(), 0);
     const std::vector<std::string>& out = *answered;
     const std::vector<std::string> handshake = expected_handshake(DefaultOptions);
-    const long n = static_cast<long>(handshake.size());
-    ASSERT_EQ(out.size(), static_cast<size_t>(Rounds * n + 1));
-    for (long i = 0; i < Rounds; i++) {
-        const std::vector<std::string> got(out.begin() + i * n, out.begin() + (i + 1) * n);
+    const int size = static_cast<int>(handshake.size());
+    ASSERT_EQ(out.size(), static_cast<size_t>(Rounds) * size + 1);
+    for (int i = 0; i < Rounds; i++) {
+        const std::vector<std::string> got(out.begin() + i * size, out.begin() + (i + 1) * size);
         ASSERT_EQ(got, handshake) << "round " << i;
     }
     EXPECT_EQ(out.back(), "readyok");

@@ -240,6 +240,40 @@ TEST_F(XboardClient, ThinkingScoresArePlainIntegers) {
     }
 }
 
+// PyChess stops its analyser with "exit" and then an empty board, and tells its own empty board
+// apart from a real error by the position in the refusal; the next analysis, of another
+// position, runs as before.
+TEST_F(XboardClient, AnalysisStoppedWithAnEmptyBoardAsPyChessDoes) {
+    const std::regex thinking("\\d+ -?\\d+ \\d+ \\d+ .*");
+    for (const std::string& line :
+         Lines{"new", "post", "analyze", "force",
+               "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"})
+        send(line);
+    auto first = program_->read_line(Answer);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(std::regex_match(*first, thinking)) << *first;
+    send("exit");
+    send("setboard 8/8/8/8/8/8/8/8 w - - 0 1");
+    Lines replies;
+    for (const std::string& line : sync())
+        if (!std::regex_match(line, thinking)) replies.push_back(line);
+    EXPECT_EQ(replies, Lines{"tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1"});
+
+    for (const std::string& line :
+         Lines{"force", "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "post", "analyze"})
+        send(line);
+    const std::regex mate("\\d+ 9999 \\d+ \\d+ Ra8#");
+    bool found = false;
+    for (int n = 0; n < 100 && !found; ++n) {
+        auto line = program_->read_line(Answer);
+        ASSERT_TRUE(line) << "no mate found in the new position";
+        ASSERT_TRUE(std::regex_match(*line, thinking)) << *line;
+        found = std::regex_match(*line, mate);
+    }
+    EXPECT_TRUE(found);
+    send("exit");
+}
+
 TEST_F(XboardClient, VariantTheEngineCannotPlayIsRefusedAndPlayStaysNormal) {
     const struct {
         const char* line;

@@ -65,7 +65,7 @@ TEST(ProgramGuiStart, XboardProbeInOneWriteGetsTheWholeFeatureList) {
         EXPECT_EQ(lines.back(), "feature done=1");
         for (size_t i = head.size(); i < lines.size(); ++i)
             EXPECT_TRUE(starts_with(lines[i], "feature ")) << lines[i];
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "feature option=\"Hash -spin 16 4 1024\""),
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "feature option=\"Hash -spin 16 4 65536\""),
                   lines.end());
     }
 }
@@ -123,7 +123,7 @@ TEST(ProgramGuiStart, QuitDuringASearchEndsTheProgram) {
     }
 }
 
-TEST(ProgramGuiStart, MissingConfigurationFileIsNotReportedToAGui) {
+TEST(ProgramGuiStart, MissingConfigurationFileIsNotReported) {
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -134,8 +134,9 @@ TEST(ProgramGuiStart, MissingConfigurationFileIsNotReportedToAGui) {
         {"xboard word, no file", {"xboard"}, false, ""},
         // Other failures are still reported, with the system's text.
         {"xboard mode, a folder", {"--xboard"}, true, ": Is a directory - using defaults\n"},
-        // At the console the person is told.
-        {"console, no file", {"-q"}, false, ": No such file or directory - using defaults\n"},
+        // The file is optional in every mode; one that cannot be read is reported in each.
+        {"console, no file", {"-q"}, false, ""},
+        {"console, a folder", {"-q"}, true, ": Is a directory - using defaults\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -203,12 +203,14 @@ TEST_F(ProgramXboard, HandshakeAnnouncesFeaturesAndDoneOnce) {
     EXPECT_TRUE(contains(lines, "feature myname=\"VESK Chess\""));
     EXPECT_TRUE(contains(lines, "feature usermove=1"));
     EXPECT_TRUE(contains(lines, "feature variants=\"normal\""));
+    EXPECT_TRUE(contains(lines, "feature smp=1"));
+    EXPECT_TRUE(contains(lines, "feature memory=1"));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature done=1"), 1);
     const auto options = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return starts_with(l, "feature option=\"");
     });
-    EXPECT_TRUE(contains(lines, "feature option=\"Hash -spin 16 4 1024\""));
-    EXPECT_EQ(lines.size() - options, 19u) << "eighteen features and done=1, and the options";
+    EXPECT_TRUE(contains(lines, "feature option=\"Hash -spin 16 4 65536\""));
+    EXPECT_EQ(lines.size() - options, 21u) << "twenty features and done=1, and the options";
     session().send("protover 2");
     Lines again = session().sync();
     EXPECT_EQ(std::count(again.begin(), again.end(), "feature done=1"), 0);
@@ -241,15 +243,29 @@ TEST_F(ProgramXboard, ForceModeGameWithUndoAndResult) {
 TEST_F(ProgramXboard, MemoryAndEngineOptionsReachTheEngine) {
     session().send("memory 64");
     session().send("nulloff");
+    session().send("cores 3");
     EXPECT_TRUE(session().sync().empty());
+    // Only a positive count of cores is passed on.
+    for (const char* bad : {"cores -1", "cores 0", "cores abc", "cores 9999999999"}) {
+        session().send(bad);
+        EXPECT_EQ(session().sync(), Lines{std::string("Error (bad number of cores): ") + bad});
+    }
     session().send("memory");
     EXPECT_EQ(session().sync(), Lines{"Current HashSize is 64 MB"});
     Lines log = session().new_log_lines();
     EXPECT_TRUE(contains(log, "> ENGINE setoption name Hash value 64"));
     EXPECT_TRUE(contains(log, "> ENGINE setoption name NullMove Pruning value Never"));
+    EXPECT_TRUE(contains(log, "> ENGINE setoption name Threads value 3"));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) {
+                                return l.find("setoption name Threads") != std::string::npos;
+                            }),
+              1);
     EXPECT_TRUE(contains(log, "> ENGINE uci"));
     EXPECT_TRUE(contains(session().all_log_lines(), "> ENGINE setoption name OwnBook value false"))
         << "the engine part of the configuration file";
+    session().send("cores 1");
+    session().sync();
 }
 
 // A position the test follows on its own board, to check the engine's moves

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(c.name, word) == 0)
             return named ? c.run(argc - 1, argv + 1) : c.run(argc, argv);
     }
-    std::fprintf(stderr, "usage: bench [DEPTH]");
+    std::fprintf(stderr, "usage: bench [DEPTH [THREADS]]");
     for (const BenchCommand& c : commands())
         if (c.name[0] != '\0') std::fprintf(stderr, " | bench %s ...", c.name);
     std::fprintf(stderr, "\n");

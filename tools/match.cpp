@@ -4,7 +4,9 @@
 // thinking to its move, pipe latency included). Openings come from a book in the common
 // 16-byte format or from an EPD or PGN file, each played twice with the colours swapped.
 // Every move is checked against the adapter's model, games end by the rules or a move cap,
-// and each game is written as PGN with its clock times.
+// and each game is written as PGN with its clock times. Several opponents make a gauntlet; a
+// sequential test on game pairs can end the match at a verdict; a match taken up again counts
+// the games already in its PGN file.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -59,8 +62,9 @@ struct PlayerSpec {
 };
 
 struct Settings {
-    PlayerSpec player[2];
-    long games = 2;
+    // The first engine, then its opponents (one for a match, several for a gauntlet).
+    std::vector<PlayerSpec> player = std::vector<PlayerSpec>(2);
+    long games = 2;      // against each opponent
     long first_game = 1; // games before it are left out (a match split between runs)
     long jobs = 1;
     long seed = 1;
@@ -71,6 +75,9 @@ struct Settings {
     long depth = 0; // fixed depth a move instead of clocks (no time is charged)
     std::string book, openings, pgn_file, event = "match";
     bool verbose = false;
+    bool resume = false; // games already in the PGN file are counted, not played again
+    bool sprt = false;
+    double elo0 = 0.0, elo1 = 0.0, alpha = 0.05, beta = 0.05;
 };
 
 // A start position (empty FEN: the initial one) and the moves that follow it.
@@ -79,18 +86,27 @@ struct Opening {
     std::vector<std::string> moves; // coordinate text
 };
 
-// Faults and results of one engine over the match.
+// Faults and results of one engine over the games against one opponent.
 struct SideTotals {
     int wins = 0, draws = 0, losses = 0;
     int time_losses = 0, illegal = 0, crashes = 0;
 };
 
+// The games of the first engine against one opponent.
+struct Score {
+    SideTotals side[2]; // the first engine, the opponent
+    pentanomial_t pairs;
+};
+
 struct Totals {
     std::mutex lock;
-    SideTotals side[2];
+    std::vector<std::string> name; // by engine
+    std::vector<Score> against;    // by opponent's engine index; [0] unused
     std::vector<std::string> incidents;
-    std::string name[2];
+    // The first engine's points (in half points) in the game of each pair that ended first.
+    std::map<long, int> half_pairs;
     long played = 0;
+    bool decided = false; // the sequential test has accepted a hypothesis
 };
 
 // The move named by coordinate text if it is legal on the board, else MoveNone.
@@ -615,7 +631,8 @@ class XboardPlayer : public Player {
 
 struct GameRecord {
     int number = 0;
-    int white = 0; // index of the engine playing White
+    int white = 0;    // 0 when the first engine plays White, 1 when its opponent does
+    int opponent = 1; // the opponent's engine index
     std::string result = "*";
     std::string reason;
     std::string termination; // the PGN Termination tag
@@ -661,19 +678,21 @@ std::string pgn_text(const Settings& s, const Totals& totals, const GameRecord& 
         text += std::string("[") + name + " \"" + escaped + "\"]\n";
     };
     const int black = 1 - g.white;
+    // Local index (0 the first engine, 1 its opponent) to engine index.
+    const int engine[2] = {0, g.opponent};
     tag("Event", s.event);
     tag("Site", host);
     tag("Date", date);
     tag("Round", std::to_string(g.number));
-    tag("White", totals.name[g.white]);
-    tag("Black", totals.name[black]);
+    tag("White", totals.name[engine[g.white]]);
+    tag("Black", totals.name[engine[black]]);
     tag("Result", g.result);
     if (!g.start_fen.empty()) {
         tag("SetUp", "1");
         tag("FEN", g.start_fen);
     }
-    const long base[2] = {s.player[g.white].base, s.player[black].base};
-    const long inc[2] = {s.player[g.white].inc, s.player[black].inc};
+    const long base[2] = {s.player[engine[g.white]].base, s.player[engine[black]].base};
+    const long inc[2] = {s.player[engine[g.white]].inc, s.player[engine[black]].inc};
     if (s.depth > 0) {
         tag("TimeControl", "-");
     } else if (base[0] == base[1] && inc[0] == inc[1]) {
@@ -720,18 +739,63 @@ const char* side_name(int colour) {
     return colour == 0 ? "White" : "Black";
 }
 
-// Plays one game; engine g->white has White.
+// Counts a finished game, under the totals' lock: the W-D-L of both sides and, when it ends a
+// pair, the pair, then the sequential test's state (printed when report is set) and verdict.
+// first_points: the first engine's points in half points (0 a loss, 1 a draw, 2 a win).
+void count_game(const Settings& s, Totals* totals, long index, int opponent, int first_points,
+                bool report) {
+    Score& score = totals->against[opponent];
+    for (int side = 0; side < 2; side++) {
+        const int points = side == 0 ? first_points : 2 - first_points;
+        if (points == 2)
+            score.side[side].wins++;
+        else if (points == 1)
+            score.side[side].draws++;
+        else
+            score.side[side].losses++;
+    }
+    totals->played++;
+    const long pair = index / 2;
+    const auto other = totals->half_pairs.find(pair);
+    if (other == totals->half_pairs.end()) {
+        totals->half_pairs[pair] = first_points;
+        return;
+    }
+    score.pairs.count[other->second + first_points]++;
+    totals->half_pairs.erase(other);
+    if (!s.sprt || totals->decided) return;
+    const double llr = sprt_llr(score.pairs, s.elo0, s.elo1);
+    const sprt_bounds_t bounds = sprt_bounds(s.alpha, s.beta);
+    long pairs = 0;
+    for (long count : score.pairs.count) pairs += count;
+    if (report)
+        std::printf("sprt: %ld pairs, LLR %+.2f (%+.2f, %+.2f)\n", pairs, llr, bounds.lower,
+                    bounds.upper);
+    if (llr >= bounds.upper || llr <= bounds.lower) {
+        totals->decided = true;
+        std::printf(
+            "sprt: %s accepted after %ld pairs: LLR %+.2f %s %+.2f\n",
+            llr >= bounds.upper ? "H1" : "H0", pairs, llr,
+            llr >= bounds.upper ? ">=" : "<=", llr >= bounds.upper ? bounds.upper : bounds.lower);
+    }
+}
+
+// Plays one game of the first engine against g->opponent; g->white has White.
 void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals* totals) {
+    // By local index: the first engine, its opponent.
+    const PlayerSpec* spec[2] = {&s.player[0], &s.player[g->opponent]};
+    const std::string name[2] = {totals->name[0], totals->name[g->opponent]};
+    Score& score = totals->against[g->opponent];
     std::unique_ptr<Player> player[2]; // by engine index
     std::string incident;
     int failed = -1; // engine that could not start
     for (int e = 0; e < 2; e++) {
-        if (s.player[e].protocol == Protocol::Uci)
+        if (spec[e]->protocol == Protocol::Uci)
             player[e].reset(new UciPlayer);
         else
             player[e].reset(new XboardPlayer);
-        player[e]->name = s.player[e].name;
-        if (failed < 0 && !player[e]->start(s.player[e], s)) failed = e;
+        player[e]->name = spec[e]->name;
+        if (failed < 0 && !player[e]->start(*spec[e], s)) failed = e;
     }
 
     adapter::board_t board;
@@ -757,8 +821,8 @@ void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals*
     int engine_of[2] = {g->white, 1 - g->white};
     long clock[2], inc[2];
     for (int c = 0; c < 2; c++) {
-        clock[c] = s.player[engine_of[c]].base;
-        inc[c] = s.player[engine_of[c]].inc;
+        clock[c] = spec[engine_of[c]]->base;
+        inc[c] = spec[engine_of[c]]->inc;
     }
     for (int e = 0; failed < 0 && e < 2; e++) {
         const int colour = engine_of[0] == e ? 0 : 1;
@@ -777,11 +841,11 @@ void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals*
     if (failed >= 0) {
         const int colour = engine_of[0] == failed ? 0 : 1;
         std::snprintf(note, sizeof note, "game %d: %s did not start or answer the handshake",
-                      g->number, s.player[failed].command.c_str());
+                      g->number, spec[failed]->command.c_str());
         incident = note;
         lose(colour, std::string(side_name(colour)) + " did not start", "abandoned");
         std::lock_guard<std::mutex> hold(totals->lock);
-        totals->side[failed].crashes++;
+        score.side[failed].crashes++;
     }
 
     const int cap_plies = static_cast<int>(s.max_moves) * 2;
@@ -826,28 +890,27 @@ void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals*
                 std::snprintf(note, sizeof note,
                               "game %d: %s (%s) claimed \"%s\" at ply %d, which the rules do "
                               "not give",
-                              g->number, totals->name[e].c_str(), side_name(colour), detail.c_str(),
-                              ply);
+                              g->number, name[e].c_str(), side_name(colour), detail.c_str(), ply);
                 incident = note;
-                totals->side[e].illegal++;
+                score.side[e].illegal++;
                 lose(colour, std::string(side_name(colour)) + " makes a false claim",
                      "rules infraction");
                 break;
             case Failure::Rejected:
                 std::snprintf(note, sizeof note,
                               "game %d: %s (%s) rejected a legal move at ply %d: \"%s\"", g->number,
-                              totals->name[e].c_str(), side_name(colour), ply, detail.c_str());
+                              name[e].c_str(), side_name(colour), ply, detail.c_str());
                 incident = note;
-                totals->side[e].illegal++;
+                score.side[e].illegal++;
                 lose(colour, std::string(side_name(colour)) + " rejects a legal move",
                      "rules infraction");
                 break;
             default:
                 std::snprintf(note, sizeof note, "game %d: %s (%s) %s at ply %d", g->number,
-                              totals->name[e].c_str(), side_name(colour),
+                              name[e].c_str(), side_name(colour),
                               failure == Failure::Ended ? "ended (crash)" : "gave no answer", ply);
                 incident = note;
-                totals->side[e].crashes++;
+                score.side[e].crashes++;
                 lose(colour,
                      std::string(side_name(colour)) +
                          (failure == Failure::Ended ? " crashed" : " hangs"),
@@ -863,11 +926,11 @@ void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals*
                 std::snprintf(note, sizeof note,
                               "game %d: %s (%s) lost on time at ply %d: %ld ms over (%ld ms on "
                               "its clock, used %ld ms)",
-                              g->number, totals->name[e].c_str(), side_name(colour), ply,
-                              -clock[colour], clock[colour] + spent, spent);
+                              g->number, name[e].c_str(), side_name(colour), ply, -clock[colour],
+                              clock[colour] + spent, spent);
                 incident = note;
                 std::lock_guard<std::mutex> hold(totals->lock);
-                totals->side[e].time_losses++;
+                score.side[e].time_losses++;
                 lose(colour, std::string(side_name(colour)) + " loses on time", "time forfeit");
                 break;
             }
@@ -875,18 +938,17 @@ void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals*
         }
         int move = legal_move(text, board);
         // xboard GUIs also take an engine's move in SAN ("O-O" from some engines).
-        if (move == adapter::MoveNone && s.player[e].protocol == Protocol::Xboard) {
+        if (move == adapter::MoveNone && spec[e]->protocol == Protocol::Xboard) {
             move = adapter::move_from_san(text.c_str(), &board);
             if (move != adapter::MoveNone && !adapter::move_is_legal(move, &board))
                 move = adapter::MoveNone;
         }
         if (move == adapter::MoveNone) {
             std::snprintf(note, sizeof note, "game %d: %s (%s) illegal move \"%s\" at ply %d",
-                          g->number, totals->name[e].c_str(), side_name(colour), detail.c_str(),
-                          ply);
+                          g->number, name[e].c_str(), side_name(colour), detail.c_str(), ply);
             incident = note;
             std::lock_guard<std::mutex> hold(totals->lock);
-            totals->side[e].illegal++;
+            score.side[e].illegal++;
             lose(colour, std::string(side_name(colour)) + " plays an illegal move",
                  "rules infraction");
             break;
@@ -902,19 +964,6 @@ void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals*
     g->clocks[1] = clock[1];
     for (int e = 0; e < 2; e++) player[e]->finish(g->result, g->reason);
 
-    std::lock_guard<std::mutex> hold(totals->lock);
-    for (int e = 0; e < 2; e++) {
-        const int colour = engine_of[0] == e ? 0 : 1;
-        if (winner < 0)
-            totals->side[e].draws++;
-        else if (winner == colour)
-            totals->side[e].wins++;
-        else
-            totals->side[e].losses++;
-    }
-    if (!incident.empty()) totals->incidents.push_back(incident);
-    totals->played++;
-
     std::string line_text;
     for (const std::string& t : opening.moves) line_text += (line_text.empty() ? "" : " ") + t;
     if (!opening.fen.empty())
@@ -923,11 +972,11 @@ void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals*
     if (s.depth == 0)
         std::snprintf(clocks, sizeof clocks, ", clocks %.1f/%.1f s", clock[0] / 1000.0,
                       clock[1] / 1000.0);
+    std::lock_guard<std::mutex> hold(totals->lock);
     std::printf("game %d: %s (White) vs %s (Black): %s (%s), %zu plies%s, opening %s\n", g->number,
-                totals->name[engine_of[0]].c_str(), totals->name[engine_of[1]].c_str(),
-                g->result.c_str(), g->reason.c_str(), g->moves.size(), clocks,
+                name[engine_of[0]].c_str(), name[engine_of[1]].c_str(), g->result.c_str(),
+                g->reason.c_str(), g->moves.size(), clocks,
                 line_text.empty() ? "none" : line_text.c_str());
-    std::fflush(stdout);
     if (!s.pgn_file.empty()) {
         // One write on an appending descriptor: games from several matches writing to one
         // file at once cannot interleave.
@@ -938,21 +987,36 @@ void play_game(const Settings& s, const Opening& opening, GameRecord* g, Totals*
                          std::strerror(errno));
         if (fd >= 0) close(fd);
     }
+    if (!incident.empty()) totals->incidents.push_back(incident);
+    const int first_colour = engine_of[0] == 0 ? 0 : 1;
+    count_game(s, totals, g->number - 1, g->opponent,
+               winner < 0               ? 1
+               : winner == first_colour ? 2
+                                        : 0,
+               true);
+    std::fflush(stdout);
 }
 
 int usage() {
     std::fprintf(
         stderr,
-        "usage: match [--engine1 CMD] --engine2 CMD [--proto1 uci|xboard] [--proto2 uci|xboard]\n"
-        "             [--name1 NAME] [--name2 NAME] [--option1 NAME=VALUE]... [--option2 ...]\n"
-        "             [--games N] [--jobs N] [--time MS] [--inc MS] [--time1 MS] [--inc1 MS]\n"
-        "             [--time2 MS] [--inc2 MS] [--depth N] [--book FILE | --openings FILE]\n"
-        "             [--plies N] [--seed N] [--max-moves N] [--pgn FILE] [--event NAME]\n"
-        "             [--first-game N] [--verbose]\n"
+        "usage: match [--engine1 CMD] --engine2 CMD [--engine2 CMD]... [--proto1 uci|xboard]\n"
+        "             [--proto2 uci|xboard] [--name1 NAME] [--name2 NAME] [--option1 "
+        "NAME=VALUE]...\n"
+        "             [--option2 ...] [--games N] [--jobs N | --concurrency N] [--time MS]\n"
+        "             [--inc MS] [--time1 MS] [--inc1 MS] [--time2 MS] [--inc2 MS] [--depth N]\n"
+        "             [--book FILE | --openings FILE] [--plies N] [--seed N] [--max-moves N]\n"
+        "             [--pgn FILE [--resume]] [--event NAME] [--first-game N]\n"
+        "             [--sprt ELO0 ELO1 ALPHA BETA] [--verbose]\n"
         "Engine 1 defaults to the program beside the tool in UCI mode. Each opening is\n"
         "played twice, engine 1 White first; --openings reads EPD (.epd, .fen) or PGN.\n"
-        "Games past --max-moves moves (200) are drawn. --pgn appends every game.\n"
-        "--first-game N plays games N to --games only: split runs add up to one match.\n");
+        "Several --engine2 make a gauntlet: --games N against each; --proto2, --name2,\n"
+        "--option2, --time2 and --inc2 apply to the last --engine2 before them (the first\n"
+        "when none is). Games past --max-moves moves (200) are drawn. --pgn appends every\n"
+        "game; --resume counts the games already in it and plays the rest.\n"
+        "--first-game N plays games N to --games only: split runs add up to one match.\n"
+        "--sprt stops when the sequential test on game pairs accepts H0 (the Elo difference is\n"
+        "ELO0) or H1 (ELO1), logistic Elo, one opponent; --games (20000) is then the most.\n");
     return 2;
 }
 
@@ -966,6 +1030,149 @@ bool parse_protocol(const char* text, Protocol* protocol) {
     return true;
 }
 
+// The tags of one game of a PGN file this tool wrote.
+struct PgnGameTags {
+    long round = 0;
+    std::string white, black, result, termination;
+    int line = 0;      // of its first tag
+    bool ended = true; // its move text ends with its result
+};
+
+// The value of a line [Name "value"] when the line is that tag.
+bool tag_value(const std::string& line, const char* name, std::string* value) {
+    const std::string head = std::string("[") + name + " \"";
+    if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + 2 ||
+        line.compare(line.size() - 2, 2, "\"]") != 0)
+        return false;
+    value->clear();
+    for (size_t i = head.size(); i + 2 < line.size(); i++) {
+        if (line[i] == '\\' && i + 3 < line.size()) i++;
+        *value += line[i];
+    }
+    return true;
+}
+
+// Every game of the file by its tags; false with a message when it cannot be read.
+bool read_pgn_tags(const std::string& path, std::vector<PgnGameTags>* games, std::string* error) {
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        if (errno == ENOENT) return true; // nothing played yet
+        *error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[4096];
+    std::string line, last_text;
+    int number = 0;
+    // Whether the last game's move text ends with its result, as every game written whole does.
+    auto close_game = [&]() {
+        if (games->empty()) return;
+        const std::string& result = games->back().result;
+        games->back().ended =
+            !result.empty() && last_text.size() >= result.size() &&
+            last_text.compare(last_text.size() - result.size(), std::string::npos, result) == 0;
+    };
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+        line += buffer;
+        if (line.empty() || line.back() != '\n') {
+            if (!std::feof(file)) continue;
+        }
+        number++;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        std::string value;
+        if (tag_value(line, "Event", &value)) {
+            close_game();
+            games->push_back(PgnGameTags{});
+            games->back().line = number;
+            last_text.clear();
+        } else if (!games->empty() && line[0] == '[') {
+            PgnGameTags& g = games->back();
+            if (tag_value(line, "Round", &value)) g.round = std::atol(value.c_str());
+            tag_value(line, "White", &g.white);
+            tag_value(line, "Black", &g.black);
+            tag_value(line, "Result", &g.result);
+            tag_value(line, "Termination", &g.termination);
+        } else if (!line.empty()) {
+            last_text = line;
+        }
+        line.clear();
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    close_game();
+    return true;
+}
+
+// Counts the games of an interrupted run found in its PGN file; false with a message when a
+// game there is not one of this match or was cut short.
+bool resume_from_pgn(const Settings& s, Totals* totals, std::vector<bool>* done) {
+    std::vector<PgnGameTags> games;
+    std::string error;
+    if (!read_pgn_tags(s.pgn_file, &games, &error)) {
+        std::fprintf(stderr, "match: %s\n", error.c_str());
+        return false;
+    }
+    const long opponents = static_cast<long>(s.player.size()) - 1;
+    long counted = 0;
+    for (const PgnGameTags& g : games) {
+        const long index = g.round - 1;
+        const bool known = g.result == "1-0" || g.result == "0-1" || g.result == "1/2-1/2";
+        if (index < 0 || index >= static_cast<long>(done->size()) || !known || !g.ended) {
+            std::fprintf(
+                stderr, "match: %s line %d: game %ld is %s: remove it or name another --pgn file\n",
+                s.pgn_file.c_str(), g.line, g.round,
+                !known || !g.ended ? "cut short or has no result" : "not one of this match");
+            return false;
+        }
+        const int opponent = static_cast<int>(1 + (index / 2) % opponents);
+        const bool first_white = index % 2 == 0;
+        const std::string& white = totals->name[first_white ? 0 : opponent];
+        const std::string& black = totals->name[first_white ? opponent : 0];
+        if (g.white != white || g.black != black || (*done)[index]) {
+            std::fprintf(stderr,
+                         "match: %s line %d: game %ld, %s vs %s, is not the game of this match "
+                         "(%s vs %s)%s\n",
+                         s.pgn_file.c_str(), g.line, g.round, g.white.c_str(), g.black.c_str(),
+                         white.c_str(), black.c_str(), (*done)[index] ? ", or is there twice" : "");
+            return false;
+        }
+        (*done)[index] = true;
+        const int first_points = g.result == "1/2-1/2"                ? 1
+                                 : (g.result == "1-0") == first_white ? 2
+                                                                      : 0;
+        // The faults of the game, charged to its loser as when it was played.
+        if (first_points != 1) {
+            SideTotals& loser = totals->against[opponent].side[first_points == 0 ? 0 : 1];
+            if (g.termination == "time forfeit") loser.time_losses++;
+            if (g.termination == "rules infraction") loser.illegal++;
+            if (g.termination == "abandoned") loser.crashes++;
+        }
+        count_game(s, totals, index, opponent, first_points, false);
+        counted++;
+    }
+    if (counted > 0) std::printf("resumed: %ld games already in %s\n", counted, s.pgn_file.c_str());
+    return true;
+}
+
+// The results against one opponent (or, for the total of a gauntlet, against all).
+void print_score(const std::string& first, const std::string& other, const Score& score) {
+    const SideTotals& a = score.side[0];
+    char elo[64], nelo[64];
+    elo_format(elo_estimate(a.wins, a.draws, a.losses), elo, sizeof elo);
+    elo_format(normalised_elo(score.pairs), nelo, sizeof nelo);
+    const int games = a.wins + a.draws + a.losses;
+    std::printf("games %d: %s %d-%d-%d (W-D-L) against %s, score %.1f%%\n", games, first.c_str(),
+                a.wins, a.draws, a.losses, other.c_str(),
+                games > 0 ? 100.0 * (a.wins + 0.5 * a.draws) / games : 0.0);
+    std::printf("Elo difference %s (95%%), normalised Elo %s\n", elo, nelo);
+    const long* n = score.pairs.count;
+    std::printf("pairs %ld: LL %ld, LD %ld, DD+WL %ld, WD %ld, WW %ld\n",
+                n[0] + n[1] + n[2] + n[3] + n[4], n[0], n[1], n[2], n[3], n[4]);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -974,21 +1181,35 @@ int main(int argc, char** argv) {
     const size_t slash = self.rfind('/');
     s.player[0].command = (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) +
                           "/zeruzariz --uci";
+    size_t current = 1; // the opponent that --proto2 and the like apply to
+    bool games_given = false;
 
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
+        if (arg == "--engine2" && !s.player[current].command.empty()) {
+            s.player.emplace_back();
+            current = s.player.size() - 1;
+        }
+        PlayerSpec& opponent = s.player[current];
         long* number = nullptr;
         const struct {
             const char* name;
             long* value;
         } numbers[] = {
-            {"--games", &s.games},        {"--first-game", &s.first_game},
-            {"--jobs", &s.jobs},          {"--seed", &s.seed},
-            {"--plies", &s.plies},        {"--max-moves", &s.max_moves},
-            {"--time", &s.base},          {"--inc", &s.inc},
-            {"--depth", &s.depth},        {"--time1", &s.player[0].base},
-            {"--inc1", &s.player[0].inc}, {"--time2", &s.player[1].base},
-            {"--inc2", &s.player[1].inc},
+            {"--games", &s.games},
+            {"--first-game", &s.first_game},
+            {"--jobs", &s.jobs},
+            {"--concurrency", &s.jobs},
+            {"--seed", &s.seed},
+            {"--plies", &s.plies},
+            {"--max-moves", &s.max_moves},
+            {"--time", &s.base},
+            {"--inc", &s.inc},
+            {"--depth", &s.depth},
+            {"--time1", &s.player[0].base},
+            {"--inc1", &s.player[0].inc},
+            {"--time2", &opponent.base},
+            {"--inc2", &opponent.inc},
         };
         for (const auto& n : numbers)
             if (arg == n.name) number = n.value;
@@ -997,9 +1218,9 @@ int main(int argc, char** argv) {
             std::string* value;
         } strings[] = {
             {"--engine1", &s.player[0].command},
-            {"--engine2", &s.player[1].command},
+            {"--engine2", &opponent.command},
             {"--name1", &s.player[0].name},
-            {"--name2", &s.player[1].name},
+            {"--name2", &opponent.name},
             {"--book", &s.book},
             {"--openings", &s.openings},
             {"--pgn", &s.pgn_file},
@@ -1010,6 +1231,18 @@ int main(int argc, char** argv) {
             if (arg == n.name) string = n.value;
         if (arg == "--verbose") {
             s.verbose = true;
+        } else if (arg == "--resume") {
+            s.resume = true;
+        } else if (arg == "--sprt") {
+            if (i + 4 >= argc) return usage();
+            double* values[] = {&s.elo0, &s.elo1, &s.alpha, &s.beta};
+            for (double* value : values) {
+                char* end = nullptr;
+                errno = 0;
+                *value = std::strtod(argv[++i], &end);
+                if (*end != '\0' || end == argv[i] || errno != 0) return usage();
+            }
+            s.sprt = true;
         } else if (i + 1 >= argc) {
             return usage();
         } else if (number != nullptr) {
@@ -1017,21 +1250,33 @@ int main(int argc, char** argv) {
             errno = 0;
             *number = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || end == argv[i] || errno != 0) return usage();
+            if (number == &s.games) games_given = true;
         } else if (string != nullptr) {
             *string = argv[++i];
         } else if (arg == "--proto1" || arg == "--proto2") {
-            if (!parse_protocol(argv[++i], &s.player[arg == "--proto1" ? 0 : 1].protocol))
+            if (!parse_protocol(argv[++i],
+                                arg == "--proto1" ? &s.player[0].protocol : &opponent.protocol))
                 return usage();
         } else if ((arg == "--option1" || arg == "--option2") &&
                    std::strchr(argv[i + 1], '=') != nullptr) {
-            s.player[arg == "--option1" ? 0 : 1].options.push_back(argv[++i]);
+            (arg == "--option1" ? s.player[0] : opponent).options.push_back(argv[++i]);
         } else {
             return usage();
         }
     }
-    if (s.player[1].command.empty() || split_command(s.player[0].command).empty()) return usage();
-    if (s.games < 1 || s.jobs < 1 || s.first_game < 1 || s.first_game > s.games || s.base < 0 ||
-        s.inc < 0 || s.plies < 0 || s.max_moves < 1 || (!s.book.empty() && !s.openings.empty()))
+    if (s.sprt && !games_given) s.games = 20000;
+    const long opponents = static_cast<long>(s.player.size()) - 1;
+    const long all_games = s.games * opponents;
+    bool bad_player = split_command(s.player[0].command).empty();
+    for (size_t e = 1; e < s.player.size(); e++)
+        if (split_command(s.player[e].command).empty()) bad_player = true;
+    if (bad_player) return usage();
+    if (s.games < 1 || s.jobs < 1 || s.first_game < 1 || s.first_game > all_games || s.base < 0 ||
+        s.inc < 0 || s.plies < 0 || s.max_moves < 1 || (!s.book.empty() && !s.openings.empty()) ||
+        (s.resume && s.pgn_file.empty()))
+        return usage();
+    if (s.sprt && (opponents != 1 || !(s.elo0 < s.elo1) || !(s.alpha > 0.0) || !(s.beta > 0.0) ||
+                   !(s.alpha + s.beta < 1.0)))
         return usage();
     for (PlayerSpec& p : s.player) {
         if (p.base < 0) p.base = s.base;
@@ -1041,10 +1286,12 @@ int main(int argc, char** argv) {
     match_rules_init();
 
     std::mt19937 rng(static_cast<unsigned>(s.seed));
-    const int pairs = static_cast<int>((s.games + 1) / 2);
+    // One opening for each pair against every opponent.
+    const long pairs = (s.games + 1) / 2;
     std::vector<Opening> openings;
     if (!s.book.empty())
-        openings = book_openings(s.book, pairs, static_cast<int>(s.plies), &rng);
+        openings = book_openings(s.book, static_cast<int>(std::min(pairs, 5000L)),
+                                 static_cast<int>(s.plies), &rng);
     else if (!s.openings.empty())
         openings = file_openings(s.openings, static_cast<int>(s.plies), &rng);
     else
@@ -1052,7 +1299,9 @@ int main(int argc, char** argv) {
 
     // The names come from a first handshake, which also shows a command that does not run.
     Totals totals;
-    for (int e = 0; e < 2; e++) {
+    totals.name.resize(s.player.size());
+    totals.against.resize(s.player.size());
+    for (size_t e = 0; e < s.player.size(); e++) {
         std::unique_ptr<Player> probe;
         if (s.player[e].protocol == Protocol::Uci)
             probe.reset(new UciPlayer);
@@ -1066,41 +1315,75 @@ int main(int argc, char** argv) {
             return 2;
         }
         probe->finish("*", "name only");
-        s.player[e].name = totals.name[e] = probe->name;
+        totals.name[e] = probe->name;
     }
-    if (totals.name[0] == totals.name[1])
-        for (int e = 0; e < 2; e++)
-            s.player[e].name = totals.name[e] = totals.name[e] + " #" + std::to_string(e + 1);
+    // Engines of the same name are told apart by their place on the command line.
+    std::vector<std::string> names = totals.name;
+    for (size_t e = 0; e < names.size(); e++)
+        if (std::count(totals.name.begin(), totals.name.end(), totals.name[e]) > 1)
+            names[e] += " #" + std::to_string(e + 1);
+    totals.name = names;
+    for (size_t e = 0; e < s.player.size(); e++) s.player[e].name = names[e];
+
+    // Game index i: pair i / 2 (engine 1 White in its first game), against the opponents in
+    // turn, each pair of a round of pairs on the next opening.
+    std::vector<bool> done(static_cast<size_t>(all_games), false);
+    if (s.resume && !resume_from_pgn(s, &totals, &done)) return 2;
     std::atomic<long> next{s.first_game - 1};
     auto worker = [&]() {
         for (;;) {
             const long index = next++;
-            if (index >= s.games) return;
+            if (index >= all_games) return;
+            if (done[static_cast<size_t>(index)]) continue;
+            {
+                std::lock_guard<std::mutex> hold(totals.lock);
+                if (totals.decided) return;
+            }
             GameRecord g;
             g.number = static_cast<int>(index + 1);
             g.white = index % 2 == 0 ? 0 : 1;
-            play_game(s, openings[(index / 2) % openings.size()], &g, &totals);
+            g.opponent = static_cast<int>(1 + (index / 2) % opponents);
+            play_game(s, openings[(index / 2 / opponents) % openings.size()], &g, &totals);
         }
     };
     std::vector<std::thread> threads;
-    for (long j = 0; j < std::min(s.jobs, s.games - s.first_game + 1); j++)
+    for (long j = 0; j < std::min(s.jobs, all_games - s.first_game + 1); j++)
         threads.emplace_back(worker);
     for (std::thread& t : threads) t.join();
 
-    const SideTotals& a = totals.side[0];
-    char elo[64];
-    elo_format(elo_estimate(a.wins, a.draws, a.losses), elo, sizeof elo);
-    const int games = a.wins + a.draws + a.losses;
-    std::printf("games %d: %s %d-%d-%d (W-D-L) against %s, score %.1f%%\n", games,
-                totals.name[0].c_str(), a.wins, a.draws, a.losses, totals.name[1].c_str(),
-                games > 0 ? 100.0 * (a.wins + 0.5 * a.draws) / games : 0.0);
-    std::printf("Elo difference %s (95%%)\n", elo);
     int faults = 0;
-    for (int e = 0; e < 2; e++) {
-        const SideTotals& t = totals.side[e];
-        std::printf("%s: losses on time %d, illegal moves %d, crashes or hangs %d\n",
-                    totals.name[e].c_str(), t.time_losses, t.illegal, t.crashes);
-        faults += t.time_losses + t.illegal + t.crashes;
+    Score all;
+    for (long o = 1; o <= opponents; o++) {
+        const Score& score = totals.against[o];
+        print_score(names[0], names[o], score);
+        for (int side = 0; side < 2; side++) {
+            const SideTotals& t = score.side[side];
+            std::printf("%s: losses on time %d, illegal moves %d, crashes or hangs %d\n",
+                        names[side == 0 ? 0 : o].c_str(), t.time_losses, t.illegal, t.crashes);
+            faults += t.time_losses + t.illegal + t.crashes;
+        }
+        SideTotals& sum = all.side[0];
+        const SideTotals& a = score.side[0];
+        sum.wins += a.wins;
+        sum.draws += a.draws;
+        sum.losses += a.losses;
+        sum.time_losses += a.time_losses;
+        sum.illegal += a.illegal;
+        sum.crashes += a.crashes;
+        for (int i = 0; i < PairPoints; i++) all.pairs.count[i] += score.pairs.count[i];
+    }
+    if (opponents > 1) {
+        std::printf("total: ");
+        print_score(names[0], std::to_string(opponents) + " opponents", all);
+        const SideTotals& t = all.side[0];
+        std::printf("%s in all: losses on time %d, illegal moves %d, crashes or hangs %d\n",
+                    names[0].c_str(), t.time_losses, t.illegal, t.crashes);
+    }
+    if (s.sprt && !totals.decided) {
+        const double llr = sprt_llr(totals.against[1].pairs, s.elo0, s.elo1);
+        const sprt_bounds_t bounds = sprt_bounds(s.alpha, s.beta);
+        std::printf("sprt: no verdict: LLR %+.2f (%+.2f, %+.2f)\n", llr, bounds.lower,
+                    bounds.upper);
     }
     for (const std::string& incident : totals.incidents) std::printf("%s\n", incident.c_str());
     return faults == 0 ? 0 : 1;

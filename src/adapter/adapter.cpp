@@ -686,6 +686,9 @@ static void send_features() {
         "feature sigterm=0", "feature time=1",  "feature usermove=1",
     };
     for (const char* feature : more) xboard_send(&XBoard, "%s", feature);
+    // The GUI's core and memory settings: "cores N" and "memory N" reach the engine.
+    xboard_send(&XBoard, "feature memory=1");
+    xboard_send(&XBoard, "feature smp=1");
     if (uci_option_exist(&Uci, "UCI_Chess960")) {
         xboard_send(&XBoard, "feature variants=\"normal,fischerandom\"");
     } else {
@@ -803,6 +806,22 @@ static void strength_command(const char argument[]) {
     } else {
         xboard_send(&XBoard, "Error (bad strength): %s", argument);
     }
+}
+
+// "cores N": the engine searches on N threads. Only a positive number is a count.
+static void cores_command(const char line[], const char argument[]) {
+    parse_t parse;
+    parse_open(&parse, argument);
+    constexpr size_t MaxDigits = 9;
+    char first[XBoardLineSize];
+    if (parse_get_word(&parse, first, sizeof(first)) && is_decimal(first) &&
+        std::strlen(first) <= MaxDigits && int_of(first) >= 1) {
+        CoreCount = int_of(first);
+        uci_send_option(&Uci, "Threads", "%d", CoreCount);
+    } else {
+        xboard_send(&XBoard, "Error (bad number of cores): %s", line);
+    }
+    parse_close(&parse);
 }
 
 // A line that is no command: a move, or an error.
@@ -1010,6 +1029,10 @@ void adapter_xboard_line(const char line[]) {
         engine_send(&Engine, "hashon");
     } else if (match(text, "hashoff")) {
         engine_send(&Engine, "hashoff");
+    } else if (match(text, "cores")) {
+        xboard_send(&XBoard, "Current number of cores is %d", CoreCount);
+    } else if (match(text, "cores *")) {
+        cores_command(original, Star[0]);
     } else if (match(text, "memory")) {
         xboard_send(&XBoard, "Current HashSize is %d MB", HashSize);
     } else if (match(text, "memory *")) {

@@ -23,12 +23,13 @@ namespace adapter {
 pthread_mutex_t adapter_init_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t adapter_init_cond = PTHREAD_COND_INITIALIZER;
 bool adapter_init_done = false;
-bool QuietMissingOptionFile = false;
 
 // One setting of the engine part of the configuration file.
 static void send_engine_option(const char* name, const char* value) {
     uci_send_option(&Uci, name, "%s", value);
     if (my_string_equal(name, "Hash")) option_parse_int(value, &HashSize);
+    if (my_string_equal(name, "Threads") && option_parse_int(value, &CoreCount) && CoreCount < 1)
+        CoreCount = 1; // as the engine holds it
 }
 
 // The engine part of quit: a live search is stopped first. After a fatal error
@@ -59,8 +60,10 @@ int main_adapter(int argc, char* argv[]) {
     const char* option_file = option_get_string("OptionFile");
     FILE* file = option_file_open(option_file);
     if (file == nullptr) {
-        // The defaults are used either way; only the message depends on who reads it.
-        if (!(QuietMissingOptionFile && errno == ENOENT))
+        // The file is optional: only one that is there but cannot be read is reported. (GUIs
+        // read standard error with standard output, and XBoard takes "No such file" for a
+        // program that failed to start.)
+        if (errno != ENOENT)
             std::fprintf(stderr, "Can't open file \"%s\": %s - using defaults\n", option_file,
                          std::strerror(errno));
     } else {

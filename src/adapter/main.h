@@ -13,13 +13,10 @@ extern pthread_cond_t adapter_init_cond;
 // waiting thread can tell the signal from a spurious wake-up.
 extern bool adapter_init_done;
 
-// Set before the adapter starts when a GUI reads the program's output: a configuration
-// file that does not exist is then not reported. XBoard reads standard error with standard
-// output and takes "No such file" for a program that failed to start.
-extern bool QuietMissingOptionFile;
-
 // The hash size last given to the engine, in megabytes.
 extern int HashSize;
+// The number of search threads last given to the engine.
+extern int CoreCount;
 
 // The adapter thread's whole life; does not return.
 int main_adapter(int argc, char* argv[]);

@@ -20,6 +20,8 @@ namespace adapter {
 uci_t Uci;
 // Declared with the start-up; the engine's own "Hash" default is its first value.
 int HashSize = 0;
+// Likewise: the engine's "Threads" default, then what the configuration and "cores" set.
+int CoreCount = 1;
 
 // Room for one word or argument of an engine line.
 constexpr int StringSize = 4096;
@@ -286,6 +288,10 @@ static void parse_option(uci_t* uci, const char argument[]) {
             if (my_string_equal(option->name, "Hash") && has_text && text[0] >= '0' &&
                 text[0] <= '9') {
                 HashSize = static_cast<int>(read_number(option->value));
+            }
+            if (my_string_equal(option->name, "Threads") && has_text && text[0] >= '0' &&
+                text[0] <= '9') {
+                CoreCount = static_cast<int>(read_number(option->value));
             }
         } else if (my_string_equal(word, "type")) {
             if (has_text) my_string_set(&option->type, text);

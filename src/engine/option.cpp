@@ -12,7 +12,7 @@
 namespace engine {
 
 option_t Option[] = {
-    {"Hash", true, "16", "spin", "min 4 max 1024", nullptr},
+    {"Hash", true, "16", "spin", "min 4 max 65536", nullptr},
     {"Ponder", true, "false", "check", "", nullptr},
     {"OwnBook", true, "true", "check", "", nullptr},
     {"BookFile", true, "book_small.bin", "string", "", nullptr},
@@ -32,6 +32,7 @@ option_t Option[] = {
     {"King Safety", true, "100", "spin", "min 0 max 400", nullptr},
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
+    {"Threads", true, "1", "spin", "min 1 max 256", nullptr},
     {"MultiPV", true, "1", "spin", "min 1 max 256", nullptr},
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},
     {"UCI_Elo", true, "1500", "spin", "min 800 max 2400", nullptr},

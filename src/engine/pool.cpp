@@ -19,7 +19,8 @@ namespace {
 struct helper_t {
     search_thread_t* record;
     std::thread thread;
-    bool quit; // under the pool's lock: leave the loop
+    bool quit;     // under the pool's lock: leave the loop
+    uint64_t seen; // under the pool's lock: the last search it was woken for
 };
 
 // Made once and never destroyed: a "quit" ends the process while helpers may
@@ -66,11 +67,10 @@ search_thread_t* record_new(int id) {
 
 void helper_loop(pool_t* p, helper_t* h) {
     std::unique_lock<std::mutex> lock(p->mutex);
-    uint64_t seen = p->generation;
     for (;;) {
-        p->wake.wait(lock, [&] { return h->quit || p->generation != seen; });
+        p->wake.wait(lock, [&] { return h->quit || p->generation != h->seen; });
         if (h->quit) return;
-        seen = p->generation;
+        h->seen = p->generation;
         void (*work)(search_thread_t*) = p->work;
         lock.unlock();
         work(h->record);
@@ -121,6 +121,9 @@ bool pool_resize(int count) {
         auto* h = new helper_t;
         h->record = record_new(p->helper_count + 1);
         h->quit = false;
+        // Counted from now, not from when the thread first runs: a search started
+        // before that must still wake it.
+        h->seen = p->generation;
         try {
             h->thread = std::thread(helper_loop, p, h);
         } catch (const std::system_error&) {

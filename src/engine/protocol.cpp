@@ -57,13 +57,22 @@ static bool Delay = false;     // the search has ended; its answer waits for "st
 // pawn and material tables, the piece-square tables and the evaluation.
 static void tables_alloc() {
     if (option_get_bool("OwnBook")) book_open(option_get_string("BookFile"));
-    trans_alloc(&Trans);
+    if (!trans_resize(&Trans)) {
+        send("info string Hash %d MB cannot be allocated; using 16 MB", option_get_int("Hash"));
+        option_set("Hash", "16");
+        trans_alloc(&Trans);
+    }
     pawn_init();
     material_init();
     // The caches of the search threads hold records of the weights just read.
     pool_clear_caches();
     pst_init();
     eval_init();
+}
+
+// The size of the table in megabytes.
+static long long trans_megabytes() {
+    return static_cast<long long>(((Trans.mask + 1) * sizeof(trans_slot_t)) >> 20);
 }
 
 // Sets the position to search from a FEN.
@@ -108,8 +117,18 @@ static void search_request_fill(const go_limits_t& limits) {
     SearchInput.node_limit = limits.node_limit;
 }
 
-// Runs the search of the request, then brings its final statistics up to date.
+// Starts or ends helper threads so that "Threads" threads search; between searches.
+static void threads_apply() {
+    const int wanted = option_get_int("Threads");
+    if (wanted == pool_size()) return;
+    if (!pool_resize(wanted))
+        send("info string only %d of %d threads could be started", pool_size(), wanted);
+}
+
+// Runs the search of the request on as many threads as "Threads" asks, then
+// brings its final statistics up to date.
 static void search_run() {
+    threads_apply();
     search();
     search_update_current();
 }
@@ -135,9 +154,16 @@ static void trans_clear_table() {
     pool_trans_used_reset();
 }
 
-// A new "Hash" size after initialisation: the table is allocated anew.
-static void trans_resize_table() {
-    if (trans_resize(&Trans)) pool_trans_used_reset();
+// A new "Hash" size after initialisation: the table is allocated anew; memory
+// that cannot be had leaves the old table and its size.
+static void trans_resize_table(const char* old_value) {
+    if (trans_resize(&Trans)) {
+        pool_trans_used_reset();
+        return;
+    }
+    send("info string Hash %d MB cannot be allocated; the table keeps its %lld MB",
+         option_get_int("Hash"), trans_megabytes());
+    option_set("Hash", old_value);
 }
 
 // "hashon" / "hashoff": whether the search uses the transposition table.
@@ -369,8 +395,27 @@ static void position_command(const char* line) {
     }
 }
 
-// "setoption name NAME value VALUE"; NAME may hold blanks.
-static void setoption_command(const char* line) {
+// A "Threads" value as given: a number held to 1..ThreadMax with a word when it
+// was outside; anything else refused with a word, the old value kept.
+static void threads_option(const char* value) {
+    char* end = nullptr;
+    const long long wanted = std::strtoll(value, &end, 10);
+    while (end != nullptr && *end == ' ') end++;
+    if (end == value || end == nullptr || *end != '\0') {
+        send("info string Threads \"%s\" is not a number; it stays %d", value,
+             option_get_int("Threads"));
+        return;
+    }
+    const long long held = std::clamp<long long>(wanted, 1, ThreadMax);
+    if (held != wanted)
+        send("info string Threads %s is out of range 1..%d; using %lld", value, ThreadMax, held);
+    const std::string text = std::to_string(held);
+    option_set("Threads", text.c_str());
+}
+
+// "setoption name NAME value VALUE"; NAME may hold blanks. During a search
+// only "Threads" is taken, for the next one.
+static void setoption_command(const char* line, bool searching) {
     const char* name = std::strstr(line, "name ");
     const char* value = std::strstr(line, "value ");
     if (name == nullptr || value == nullptr || value < name) return;
@@ -385,8 +430,16 @@ static void setoption_command(const char* line) {
     option_name[length] = '\0';
     value += 6;
 
+    if (my_string_equal(option_name, "Threads")) {
+        threads_option(value);
+        if (!searching) threads_apply();
+        return;
+    }
+    if (searching) return;
+    const std::string old_value = option_get_string("Hash");
     if (!option_set(option_name, value)) return;
-    if (Init && my_string_equal(option_name, "Hash") && my_atoll(value) >= 4) trans_resize_table();
+    if (Init && my_string_equal(option_name, "Hash") && my_atoll(value) >= 4)
+        trans_resize_table(old_value.c_str());
 }
 
 static bool starts_with(const char* line, const char* word) {
@@ -425,7 +478,7 @@ void loop_step() {
     } else if (std::strcmp(line, "quit") == 0) {
         std::exit(EXIT_SUCCESS);
     } else if (starts_with(line, "setoption ")) {
-        if (!Searching && !Delay) setoption_command(line);
+        setoption_command(line, Searching || Delay);
     } else if (std::strcmp(line, "stop") == 0) {
         if (Searching) {
             search_stop();

@@ -201,7 +201,8 @@ static void take_deeper_helper(search_thread_t* main) {
     for (int i = 1; i < pool_size(); i++) {
         search_thread_t* helper = pool_thread(i);
         if (helper->depth_done > deepest->depth_done && move_is_ok(helper->best.move) &&
-            helper->best.depth == helper->depth_done && helper->best.bound == SearchExact)
+            helper->best.depth == helper->depth_done && helper->best.bound == SearchExact &&
+            (SearchInput.lines < 2 || helper->lines.depth == helper->depth_done))
             deepest = helper;
     }
     if (deepest == main) return;
@@ -209,7 +210,7 @@ static void take_deeper_helper(search_thread_t* main) {
     main->depth_done = deepest->depth_done;
     search_update_best(main);
     // Its lines too, so that the best move stays the first of them.
-    if (SearchInput.lines > 1 && deepest->lines.depth == deepest->depth_done) {
+    if (SearchInput.lines > 1) {
         main->lines = deepest->lines;
         if (option_get_int("MultiPV") > 1) search_update_lines(main);
     }
@@ -344,9 +345,11 @@ void search() {
     level_wait(level);
 }
 
-// A helper's check: it leaves once the main thread has its answer.
+// A helper's check: it leaves once the main thread has its answer, and at a node
+// limit reached, which the main thread then sees at its own next check (a level's
+// first iterations the main thread completes alone).
 static void helper_check() {
-    if (pool_stopping()) throw search_abort_t{};
+    if (pool_stopping() || node_limit_reached(DepthMax)) throw search_abort_t{};
 }
 
 void search_check(search_thread_t* thread) {

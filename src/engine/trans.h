@@ -49,7 +49,7 @@ extern std::atomic<int> UseTrans;
 extern trans Trans;
 
 // The largest "Hash", in megabytes.
-constexpr int TransMaxMegabytes = 1024;
+constexpr int TransMaxMegabytes = 65536;
 
 // No memory yet; date 0.
 void trans_init(trans* tt);

@@ -178,6 +178,7 @@ const Command commands[] = {
     {"bk", cmd_bk},
     {"black", cmd_black},
     {"book", cmd_book},
+    {"cores", cmd_cores},
     {"depth", cmd_depth},
     {"easy", cmd_easy},
     {"edit", cmd_edit},
@@ -505,8 +506,10 @@ void cmd_save() {
 void cmd_setboard() {
     if (ParseEPD(token[1]) != 0) {
         // Nothing is sent: the adapter keeps the position that both still share.
+        // The GUI's text follows, as GUIs tell their own probes apart by it
+        // (PyChess stops its analyser with an empty board after "exit").
         if (flags & XBOARD)
-            std::printf("tellusererror Illegal position\n");
+            std::printf("tellusererror Illegal position: %s\n", token[1]);
         else
             std::printf("Illegal position: %s\n", token[1]);
         std::fflush(stdout);

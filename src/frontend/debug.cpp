@@ -86,6 +86,8 @@ const char* const helpstr[] = {
     " off - disables the memory hash table",
     "memory N",
     " Sets the hash table to permit storage of N MB",
+    "cores N",
+    " Sets the number of processor cores (search threads) the engine uses",
     "null",
     " on - enables using the null move heuristic to speed search",
     " off - disables using the null move heuristic",
@@ -131,6 +133,7 @@ const char* const helpstr[] = {
     " game - shows moves in game history",
     " pin - shows pinned pieces",
     " strength - shows the playing strength",
+    " cores - shows the number of cores the engine uses",
     "test",
     " movelist - reads in an epd file and shows legal moves for its entries",
     " capture - reads in an epd file and shows legal captures for its entries",
@@ -233,6 +236,9 @@ void cmd_show() {
         // The adapter knows the engine's setting, whether set here or in zeruzariz.ini.
         SetDataToEngine("strength");
         ExpectAnswerFromEngine(1);
+    } else if (tokeneq(token[1], "cores")) {
+        SetDataToEngine("cores");
+        ExpectAnswerFromEngine(1);
     }
 }
 
@@ -319,6 +325,21 @@ void cmd_strength() {
         std::snprintf(message, sizeof message, "strength %ld", elo);
         SetDataToEngine(message);
         std::printf("Strength %ld\n", elo);
+    }
+}
+
+void cmd_cores() {
+    // The adapter checks the count, answers a bad one, and reports the count in force.
+    if (token[1][0] == '\0') {
+        SetDataToEngine("cores");
+        ExpectAnswerFromEngine(1);
+    } else if (flags & XBOARD) {
+        SetDataToEngine(token[0]);
+    } else {
+        char message[BUF_SIZE];
+        std::snprintf(message, sizeof message, "%s\ncores", token[0]);
+        SetDataToEngine(message);
+        ExpectAnswerFromEngine(1);
     }
 }
 

@@ -24,6 +24,7 @@ void cmd_st();
 void cmd_time();
 void cmd_depth();
 void cmd_memory();
+void cmd_cores();
 void cmd_hash();
 void cmd_null();
 // "strength N" (800 to 2400) and "strength off": the computer's playing level.

@@ -43,7 +43,8 @@ TEST_F(AdapterXboard, FeaturesThenDoneOnceTheEngineIsReady) {
         "feature name=1",      "feature pause=0",    "feature ping=1",
         "feature playother=1", "feature reuse=1",    "feature san=0",
         "feature setboard=1",  "feature sigint=0",   "feature sigterm=0",
-        "feature time=1",      "feature usermove=1", "feature variants=\"normal\"",
+        "feature time=1",      "feature usermove=1", "feature memory=1",
+        "feature smp=1",       "feature variants=\"normal\"",
         // The engine's options as it declared them, then the adapter's book.
         "feature option=\"Hash -spin 32 4 1024\"",
         "feature option=\"NullMove Pruning -combo Always /// *Fail High /// Never\"",

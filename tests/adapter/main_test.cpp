@@ -154,8 +154,8 @@ TEST_F(AdapterMainStartUp, HashSizeFollowsOnlyTheExactName) {
 
 TEST_F(AdapterMainStartUp, NoConfigurationFileMeansDefaults) {
     setenv("ZERUZARIZ_PKGDATADIR", dir.c_str(), 1);
-    EXPECT_EXIT(run_adapter(dir), ::testing::ExitedWithCode(0),
-                "Can't open file \".*/zeruzariz.ini\": No such file or directory - using defaults");
+    // The file is optional: its absence is not reported.
+    EXPECT_EXIT(run_adapter(dir), ::testing::ExitedWithCode(0), ::testing::Eq(std::string()));
     unsetenv("ZERUZARIZ_PKGDATADIR");
     EXPECT_EQ(file("engine.txt"), "uci\nisready\nquit\n");
     EXPECT_EQ(file("adapter.log"), ""); // Log is off by default

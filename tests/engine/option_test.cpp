@@ -60,7 +60,7 @@ TEST_F(EngineOptionTest, TableHoldsItsDeclaredEntriesWithDefaults) {
         EXPECT_NE(opt->value, opt->init) << "value must be a private copy";
         if (opt->declared) count++;
     }
-    EXPECT_EQ(count, 23);
+    EXPECT_EQ(count, 24);
 }
 
 TEST_F(EngineOptionTest, SetIgnoresCaseAndRefusesUnknownNames) {
@@ -87,8 +87,12 @@ TEST_F(EngineOptionTest, IntegerValuesAreClampedToTheAdvertisedRange) {
         {"Hash", "0", 4},
         {"Hash", "-100", 4},
         {"Hash", "1024", 1024},
-        {"Hash", "999999999999", 1024},
-        {"Hash", "99999999999999999999999999", 1024},
+        {"Hash", "65536", 65536},
+        {"Hash", "999999999999", 65536},
+        {"Hash", "99999999999999999999999999", 65536},
+        {"Threads", "0", 1},
+        {"Threads", "8", 8},
+        {"Threads", "100000", 256},
         {"Hash", "junk", 4},
         {"Hash", "128MB", 128},
         {"NullMove Reduction", "0", 1},
@@ -139,24 +143,25 @@ TEST_F(EngineOptionTest, ListShowsCurrentValuesInTableOrder) {
     engine::option_set("Verification Search", "Always");
     engine::option_list();
     std::vector<std::string> lines = sent();
-    ASSERT_EQ(lines.size(), 23u);
-    EXPECT_EQ(lines[0], "option name Hash type spin default 16 min 4 max 1024");
+    ASSERT_EQ(lines.size(), 24u);
+    EXPECT_EQ(lines[0], "option name Hash type spin default 16 min 4 max 65536");
     EXPECT_EQ(lines[1], "option name Ponder type check default false");
     EXPECT_EQ(lines[3], "option name BookFile type string default book_small.bin");
     EXPECT_EQ(lines[6], "option name Verification Search type combo default Always var Always "
                         "var Endgame var Never");
     EXPECT_EQ(lines[10], "option name Futility Pruning type check default true");
     EXPECT_EQ(lines[19], "option name Passed Pawns type spin default 100 min 0 max 400");
-    EXPECT_EQ(lines[20], "option name MultiPV type spin default 1 min 1 max 256");
-    EXPECT_EQ(lines[21], "option name UCI_LimitStrength type check default false");
-    EXPECT_EQ(lines[22], "option name UCI_Elo type spin default 1500 min 800 max 2400");
+    EXPECT_EQ(lines[20], "option name Threads type spin default 1 min 1 max 256");
+    EXPECT_EQ(lines[21], "option name MultiPV type spin default 1 min 1 max 256");
+    EXPECT_EQ(lines[22], "option name UCI_LimitStrength type check default false");
+    EXPECT_EQ(lines[23], "option name UCI_Elo type spin default 1500 min 800 max 2400");
 }
 
 TEST_F(EngineOptionTest, OverlongValueIsCutToOneLine) {
     engine::option_set("BookFile", std::string(20000, 'x').c_str());
     engine::option_list();
     std::vector<std::string> lines = sent();
-    ASSERT_EQ(lines.size(), 23u);
+    ASSERT_EQ(lines.size(), 24u);
     EXPECT_EQ(lines[3].size(), 4094u);
     EXPECT_EQ(lines[3].rfind("option name BookFile type string default xxx", 0), 0u);
     EXPECT_EQ(lines[4].rfind("option name NullMove Pruning", 0), 0u);

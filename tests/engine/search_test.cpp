@@ -807,13 +807,35 @@ TEST(EngineBench, SearchesEveryPositionWithTheSameNodeCounts) {
         }
     }
 
-    // A depth that is no number of the search's range is refused.
-    for (const char* depth : {"0", "64", "3x", "-2"}) {
-        zz_test::Process bad({depth}, options);
-        EXPECT_TRUE(bad.read_all(60.0).empty()) << depth;
-        EXPECT_EQ(bad.wait(60.0), 2) << depth;
-        EXPECT_NE(bad.error_output(), "") << depth;
+    // A depth that is no number of the search's range is refused, and so is a thread
+    // count outside 1..256 or a word too many.
+    const std::vector<std::vector<std::string>> refused = {
+        {"0"}, {"64"}, {"3x"}, {"-2"}, {"3", "0"}, {"3", "257"}, {"3", "two"}, {"3", "2", "1"}};
+    for (const std::vector<std::string>& args : refused) {
+        zz_test::Process bad(args, options);
+        EXPECT_TRUE(bad.read_all(60.0).empty()) << args.back();
+        EXPECT_EQ(bad.wait(60.0), 2) << args.back();
+        EXPECT_NE(bad.error_output(), "") << args.back();
     }
+}
+
+// On several threads the bench searches every position too; the total varies,
+// the form of the lines does not, and the thread count is shown.
+TEST(EngineBench, SearchesOnSeveralThreads) {
+    zz_test::ProcessOptions options;
+    options.program = ZZ_BUILD_DIR "/bench";
+    zz_test::Process bench({"3", "3"}, options);
+    const std::vector<std::string> lines = bench.read_all(120.0);
+    ASSERT_EQ(bench.wait(120.0), 0) << bench.error_output();
+    ASSERT_EQ(lines.size(), 32u);
+    for (size_t i = 0; i < 30; i++) {
+        const std::vector<std::string> w = split_words(lines[i]);
+        EXPECT_TRUE(w.size() == 4 && w[0] == "position" && w[1] == std::to_string(i + 1) &&
+                    w[2] == "nodes" && is_number(w[3]))
+            << lines[i];
+    }
+    EXPECT_EQ(lines[30], "threads 3");
+    EXPECT_EQ(split_words(lines[31])[0], "nodes");
 }
 
 } // namespace

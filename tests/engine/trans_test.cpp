@@ -50,9 +50,10 @@ TEST(EngineTransSize, EntriesFollowHashOption) {
         trans_free(&t);
         EXPECT_EQ(t.table, nullptr);
     }
-    // Beyond the advertised maximum the size is held to 1024 MB instead of wrapping.
+    // Beyond the advertised maximum the size is held to 65536 MB instead of wrapping.
     EXPECT_EQ(trans_byte_size(1024), uint64_t(1) << 30);
-    EXPECT_EQ(trans_byte_size(5000), uint64_t(1) << 30);
+    EXPECT_EQ(trans_byte_size(65536), uint64_t(1) << 36);
+    EXPECT_EQ(trans_byte_size(100000), uint64_t(1) << 36);
 }
 
 TEST_F(EngineTrans, EmptyTableMissesAndBoundlessMoveIsKept) {
