@@ -29,7 +29,7 @@ std::string engine_move(const std::string& book, bool own_book, const std::strin
     EXPECT_TRUE(p.read_until("readyok").has_value());
     p.write_line(position);
     p.write_line("go depth 2");
-    const auto lines = p.read_until("bestmove", 60.0);
+    const auto lines = p.read_until("bestmove", zz_test::SearchSeconds);
     p.write_line("quit");
     p.wait();
     if (!lines.has_value() || lines->empty()) return "<none>";

@@ -237,6 +237,7 @@ TEST(ConsoleFaults, LinesTypedAheadOfTheComputersGoAreKept) {
     c.received();
     ASSERT_TRUE(c.process().write("e4\nversion\n"));
     Lines lines = c.until("My move is : ");
+    ASSERT_TRUE(!lines.empty() && starts_with(lines.back(), "My move is : ")) << "no move";
     const std::string answer = lines.back();
     const Lines rest = c.sync();
     lines.insert(lines.end(), rest.begin(), rest.end());
@@ -258,11 +259,11 @@ TEST(ConsoleFaults, OverlongLinesAreRefusedWhole) {
     EXPECT_EQ(c.sync(), (Lines{refused, Version}));
     EXPECT_EQ(c.received(), Lines{});
 
-    // In pieces: still one line, still refused.
+    // In pieces, each read on its own: still one line, still refused.
     ASSERT_TRUE(c.process().write(std::string(3000, 'x')));
-    usleep(100000);
+    ASSERT_TRUE(c.process().wait_input_taken());
     ASSERT_TRUE(c.process().write(std::string(3000, 'x')));
-    usleep(100000);
+    ASSERT_TRUE(c.process().wait_input_taken());
     ASSERT_TRUE(c.process().write("e4\nversion\n"));
     EXPECT_EQ(c.sync(), (Lines{refused, Version}));
 
@@ -279,7 +280,7 @@ TEST(ConsoleFaults, ClockLinesOncePerLine) {
     Console c;
     c.sync();
     ASSERT_TRUE(c.process().write("vers"));
-    usleep(300000);
+    ASSERT_TRUE(c.process().wait_input_taken()); // read alone, before the rest is written
     ASSERT_TRUE(c.process().write("ion\n"));
     EXPECT_EQ(c.sync(true), (Lines{"TimeLimit[0] = 0", "TimeLimit[1] = 0", Version}));
 }
@@ -339,8 +340,8 @@ TEST(ConsoleFaults, QuitWaitsForTheBookBeingBuilt) {
         }
     }
     ASSERT_TRUE(c.process().write("book add games.pgn\nquit\n"));
-    c.process().read_all(120.0);
-    EXPECT_EQ(c.process().wait(120.0), 0);
+    c.process().read_all(zz_test::SearchSeconds);
+    EXPECT_EQ(c.process().wait(zz_test::AnswerSeconds), 0);
     EXPECT_EQ(file_names(c.dir().path()),
               (Lines{"adapter.log", "book.bin", "games.pgn", "zeruzariz.ini"}));
 

@@ -52,8 +52,9 @@ Lines RunProgram(const Scratch& dir, const std::string& input) {
     zz_test::Process program({}, options);
     program.write(input);
     program.close_input();
-    Lines lines = program.read_all(120.0);
-    EXPECT_EQ(program.wait(30.0), 0);
+    // Short runs: no search takes long, and the end of input ends the program.
+    Lines lines = program.read_all(zz_test::AnswerSeconds);
+    EXPECT_EQ(program.wait(zz_test::AnswerSeconds), 0);
     return lines;
 }
 
@@ -164,8 +165,10 @@ TEST(ConsoleSolve, SuiteToolEndsWithTheTally) {
     ASSERT_FALSE(dir.path().empty());
     dir.write("two.epd", "6rk/6pp/8/6N1/8/8/1Q6/6K1 w - - bm Nf7#; id \"smothered\";\n"
                          "3qr1k1/5ppp/8/8/8/8/4QPPP/4R1K1 w - - bm Qe4; id \"wrong\";\n");
+    // A tool that stops answering is ended, so that the test fails rather than hangs.
     const std::string command =
-        "'" ZZ_TEST_DATA_DIR "/../../tools/solve-suite' --program '" ZZ_BUILD_DIR "/zeruzariz' '" +
+        "timeout " + std::to_string(static_cast<int>(zz_test::SearchSeconds)) +
+        " '" ZZ_TEST_DATA_DIR "/../../tools/solve-suite' --program '" ZZ_BUILD_DIR "/zeruzariz' '" +
         dir.file("two.epd") + "' > '" + dir.file("out.txt") + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("out.txt");
     std::istringstream out(dir.read("out.txt"));

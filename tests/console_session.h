@@ -92,7 +92,7 @@ class Console {
   public:
     explicit Console(const Lines& args = {"-q"})
         : process_(args, zz_test::ProcessOptions{"", dir_.path(), {}}) {
-        auto first = process_.read_line(60.0);
+        auto first = process_.read_line(zz_test::AnswerSeconds);
         EXPECT_EQ(first.value_or("<none>"), (contains(args, "--xboard") ? "Chess" : Version));
     }
 
@@ -103,19 +103,20 @@ class Console {
 
     // The next line of output with the prompts taken off; nothing at the end
     // of output or after the time-out.
-    std::optional<std::string> line(double timeout_seconds = 60.0) {
+    std::optional<std::string> line(double timeout_seconds = zz_test::SearchSeconds) {
         auto raw = process_.read_line(timeout_seconds);
         if (!raw) return std::nullopt;
         return strip_prompts(*raw);
     }
 
     // Lines up to and including the first that starts with prefix.
-    Lines until(const std::string& prefix, double timeout_seconds = 60.0) {
+    Lines until(const std::string& prefix, double timeout_seconds = zz_test::SearchSeconds) {
         Lines lines;
         for (;;) {
             auto next = line(timeout_seconds);
             if (!next) {
-                ADD_FAILURE() << "no line starting with '" << prefix << "'";
+                ADD_FAILURE() << "no line starting with '" << prefix << "'; the program wrote:\n"
+                              << process_.last_output();
                 return lines;
             }
             lines.push_back(*next);
@@ -125,15 +126,17 @@ class Console {
 
     // Everything the lines sent so far have produced, up to the adapter's
     // answer to a fresh ping (which comes after all of them). The clock lines
-    // printed for each line typed are left out unless asked for.
-    Lines sync(bool with_time_limits = false) {
+    // printed for each line typed are left out unless asked for. The answer
+    // comes at once unless a command before it takes its time.
+    Lines sync(bool with_time_limits = false, double timeout_seconds = zz_test::AnswerSeconds) {
         const std::string pong = "pong zz" + std::to_string(++ping_);
         send("ping zz" + std::to_string(ping_));
         Lines lines;
         for (;;) {
-            auto next = line();
+            auto next = line(timeout_seconds);
             if (!next) {
-                ADD_FAILURE() << "no " << pong;
+                ADD_FAILURE() << "no " << pong << "; the program wrote:\n"
+                              << process_.last_output();
                 return lines;
             }
             if (*next == pong) break;

@@ -24,7 +24,7 @@ using zz_test::ProcessOptions;
 
 namespace {
 
-constexpr double Answer = 60.0;
+constexpr double Answer = zz_test::SearchSeconds;
 
 #ifdef ZZ_HAVE_BOOKS
 constexpr bool HaveBooks = true;

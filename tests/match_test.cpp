@@ -25,6 +25,7 @@
 #include "match_rules.h"
 #include "match_stats.h"
 #include "support/process.h"
+#include "support/programs.h"
 
 using zz_test::Process;
 
@@ -369,10 +370,7 @@ TEST_F(MatchTool, ClockedGamesCarryClockCommentsAndPassAnotherReader) {
     EXPECT_EQ(count(text, "{[%clk 0:00:0"), clocked) << text;
     EXPECT_EQ(count(text, "[TimeControl \"2+0.02\"]"), 2) << text;
 
-    const std::string reader = access("/usr/games/pgn-extract", X_OK) == 0
-                                   ? "/usr/games/pgn-extract"
-                               : access("/usr/bin/pgn-extract", X_OK) == 0 ? "/usr/bin/pgn-extract"
-                                                                           : "";
+    const std::string reader = zz_test::find_program("pgn-extract");
     if (reader.empty()) GTEST_SKIP() << "pgn-extract is not installed";
     const std::string log = dir_ + "/pgn-extract.log";
     files_.push_back(log);
@@ -490,8 +488,11 @@ TEST_F(MatchTool, FirstGamePlaysOnlyTheRestOfTheMatch) {
 TEST_F(MatchTool, SprtAcceptsH0AgainstItselfAndCountsPairs) {
     const std::string pgn = dir_ + "/sprt.pgn";
     files_.push_back(pgn);
+    // Without the engine's book, which picks among its moves at random, the two games of a
+    // pair are the same game.
     std::vector<std::string> args = split_command(
-        "--name1 one --name2 two --depth 2 --plies 8 --sprt 50 100 0.05 0.05 --concurrency 2");
+        "--name1 one --name2 two --depth 2 --plies 8 --sprt 50 100 0.05 0.05 --concurrency 2 "
+        "--option1 OwnBook=false --option2 OwnBook=false");
     args.insert(args.end(), {"--engine2", ZZ_BUILD_DIR "/zeruzariz --uci", "--openings",
                              ZZ_TEST_DATA_DIR "/../../docs/openings.pgn", "--pgn", pgn});
     std::string out;

@@ -25,7 +25,7 @@ using zz_test::Process;
 namespace {
 
 // Generous: the machine may be loaded and the build sanitized.
-constexpr double Answer = 60.0;
+constexpr double Answer = zz_test::SearchSeconds;
 
 // The word after `key` in a line ("" if the key is not there).
 std::string word_after(const std::string& line, const std::string& key) {

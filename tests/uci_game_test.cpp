@@ -25,7 +25,7 @@ using zz_test::Process;
 
 namespace {
 
-constexpr double Answer = 60.0;
+constexpr double Answer = zz_test::SearchSeconds;
 
 struct Game {
     const char* name;

@@ -40,7 +40,7 @@ class ProgramUciPosition : public ::testing::Test {
         Process p({"--uci"});
         EXPECT_TRUE(p.write_line(position));
         EXPECT_TRUE(p.write_line("go depth 1"));
-        auto lines = p.read_until("bestmove ", 60.0);
+        auto lines = p.read_until("bestmove ", zz_test::SearchSeconds);
         EXPECT_TRUE(p.write_line("quit"));
         EXPECT_EQ(p.wait(), 0) << p.error_output();
         if (!lines) return "<none>";

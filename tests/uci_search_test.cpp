@@ -24,7 +24,7 @@ using zz_test::split_words;
 namespace {
 
 // Generous: the machine may be loaded and the build sanitized.
-constexpr double Answer = 60.0;
+constexpr double Answer = zz_test::SearchSeconds;
 // How long to watch for an answer that must not come. Waiting longer can
 // never make such a test fail wrongly; it only makes it slower.
 constexpr double Quiet = 1.0;
@@ -204,18 +204,40 @@ TEST_F(UciSearch, NothingToPlayAnswersTheNullMove) {
     EXPECT_EQ(best_move(), "bestmove 0000");
 }
 
-TEST_F(UciSearch, ShortClocksAnswerWithinTheirTime) {
+// How long a search takes depends on the machine and its load; what the
+// engine decides on its own clock does not. A clock of about a second or less
+// leaves nothing to spend (EngineProtocolGo.TimeAllocation has the figures),
+// so the search ends with its first iteration, which is always completed.
+TEST_F(UciSearch, ShortClocksSearchOnlyTheFirstIteration) {
     send("setoption name OwnBook value false");
-    const char* clocks[] = {"wtime 1000 btime 1000", "wtime 300 btime 300", "wtime 1 btime 1",
-                            "wtime 0 btime 0", "wtime 1500 btime 1500 winc 0 binc 0 movestogo 1"};
-    for (const char* clock : clocks) {
+    const struct {
+        const char* clock;
+        bool first_only;
+    } cases[] = {
+        {"wtime 1000 btime 1000", true},
+        {"wtime 300 btime 300", true},
+        {"wtime 1 btime 1", true},
+        {"wtime 0 btime 0", true},
+        {"wtime 1052 btime 1052 winc 0 binc 0 movestogo 1", true},
+        // 425 ms to spend: more than one iteration, still a timed answer.
+        {"wtime 1500 btime 1500 winc 0 binc 0 movestogo 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock);
         seen.clear();
         send("position startpos moves g1f3 d7d5 c2c4");
-        send(std::string("go ") + clock);
-        EXPECT_TRUE(move_maybe_ponder(best_move())) << clock;
-        const long time = closing_time();
-        EXPECT_GE(time, 0) << clock;
-        EXPECT_LT(time, 1000) << clock;
+        send(std::string("go ") + c.clock);
+        EXPECT_TRUE(move_maybe_ponder(best_move()));
+        EXPECT_GE(closing_time(), 0);
+        bool first = false, later = false;
+        for (const std::string& line : seen) {
+            first = first || line_matches(line, "info depth 1 seldepth %d time %d nodes %d nps %d");
+            later = later || line.rfind("info depth 2", 0) == 0;
+        }
+        EXPECT_TRUE(first);
+        if (c.first_only) {
+            EXPECT_FALSE(later);
+        }
     }
 }
 

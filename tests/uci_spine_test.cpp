@@ -273,10 +273,11 @@ TEST(ProgramUci, PositionAndGoDoNotCrash) {
 // A line that reaches the program in pieces must reach the engine as one line.
 TEST(ProgramUci, LineWrittenInPiecesStaysOneCommand) {
     UciSession s;
+    // Each piece is read on its own before the next is written.
     ASSERT_TRUE(s.p.write("setoption name Ha"));
-    usleep(200000); // let the first piece be forwarded on its own
+    ASSERT_TRUE(s.p.wait_input_taken());
     ASSERT_TRUE(s.p.write("sh value 5"));
-    usleep(200000);
+    ASSERT_TRUE(s.p.wait_input_taken());
     ASSERT_TRUE(s.p.write("12\n"));
     std::vector<std::string> lines = s.handshake();
     ASSERT_GE(lines.size(), 3u);
@@ -328,7 +329,7 @@ TEST(ProgramUci, HeavyInputBurstIsAnsweredInFull) {
     UciSession s;
     // Written from a second thread, as a GUI would, while this one reads.
     std::thread writer([&] { EXPECT_TRUE(s.p.write(input)); });
-    auto answered = s.p.read_until("readyok", 120.0);
+    auto answered = s.p.read_until("readyok", zz_test::SearchSeconds);
     // A stuck program is killed, so that the writer is released.
     if (!answered) s.p.wait(0.0);
     writer.join();

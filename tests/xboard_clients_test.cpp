@@ -26,7 +26,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr double Answer = 60.0;
+constexpr double Answer = zz_test::SearchSeconds;
 
 // A scratch folder with a configuration that logs and keeps the engine's book off.
 class XboardClient : public ::testing::Test {
@@ -61,9 +61,9 @@ class XboardClient : public ::testing::Test {
     Lines sync() {
         const std::string pong = "pong " + std::to_string(++ping_);
         send("ping " + std::to_string(ping_));
-        auto lines = program_->read_until(pong, Answer);
+        auto lines = program_->read_until(pong, zz_test::AnswerSeconds);
         if (!lines) {
-            ADD_FAILURE() << "no " << pong;
+            ADD_FAILURE() << "no " << pong << "; the program wrote:\n" << program_->last_output();
             return {};
         }
         Lines replies;

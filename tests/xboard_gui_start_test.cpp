@@ -154,9 +154,10 @@ TEST(ProgramGuiStart, MissingConfigurationFileIsNotReported) {
             program.write_line("xboard");
             program.write_line("protover 2");
             program.write_line("ping 5");
-            ASSERT_TRUE(program.read_until("pong 5", 30.0)) << program.error_output();
+            ASSERT_TRUE(program.read_until("pong 5", zz_test::AnswerSeconds))
+                << program.error_output();
             program.write_line("quit");
-            EXPECT_EQ(program.wait(30.0), 0);
+            EXPECT_EQ(program.wait(zz_test::AnswerSeconds), 0);
             const std::string error = program.error_output();
             if (c.message[0] == '\0') {
                 EXPECT_EQ(error, "");

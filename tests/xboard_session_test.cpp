@@ -27,6 +27,7 @@
 #include "adapter/piece.h"
 #include "adapter/square.h"
 #include "components.h"
+#include "support/process.h"
 
 namespace {
 
@@ -55,8 +56,10 @@ class Session {
                   static_cast<ssize_t>(text.size()));
     }
 
-    // The next reply; nothing after the time-out.
-    std::optional<std::string> read_line(double timeout_seconds = 60.0) {
+    // The next reply; nothing after the time-out (short once the test has failed).
+    std::optional<std::string> read_line(double timeout_seconds = zz_test::SearchSeconds) {
+        if (::testing::Test::HasFailure())
+            timeout_seconds = std::min(timeout_seconds, zz_test::AfterFailureSeconds);
         for (;;) {
             size_t end = buffer_.find('\n');
             if (end != std::string::npos) {
@@ -75,20 +78,34 @@ class Session {
     }
 
     // Replies up to (not including) the pong of a fresh ping: everything the
-    // commands sent before it have produced.
+    // commands sent before it have produced. The pong comes at once.
     Lines sync() {
         const std::string pong = "pong " + std::to_string(++ping_);
         send("ping " + std::to_string(ping_));
         Lines lines;
         for (;;) {
-            auto line = read_line();
+            auto line = read_line(zz_test::AnswerSeconds);
             if (!line) {
-                ADD_FAILURE() << "no " << pong;
+                ADD_FAILURE() << "no " << pong << " after " << zz_test::AnswerSeconds
+                              << " s; the adapter wrote:\n"
+                              << last_lines(lines);
                 return lines;
             }
             if (*line == pong) return lines;
             lines.push_back(*line);
         }
+    }
+
+    // For a failure message: the lines of a reply so far and the end of the log.
+    std::string last_lines(const Lines& reply) const {
+        std::string text;
+        for (const std::string& l : reply) text += "  | " + l + "\n";
+        if (reply.empty()) text += "  (nothing)\n";
+        const Lines log = all_log_lines();
+        text += "and the end of its log:\n";
+        for (size_t i = log.size() > 20 ? log.size() - 20 : 0; i < log.size(); ++i)
+            text += "  | " + log[i] + "\n";
+        return text;
     }
 
     // The whole log, start-up included.
@@ -135,7 +152,7 @@ class Session {
         send("xboard");
         send("protover 2");
         for (;;) {
-            auto line = read_line(120.0);
+            auto line = read_line(zz_test::SearchSeconds);
             if (!line) {
                 ok_ = false;
                 break;
@@ -363,7 +380,7 @@ TEST_F(ProgramXboard, PingWhileThinkingAndMoveNow) {
     // The adapter answers at once; the engine is still thinking on its long clock.
     bool pong = false;
     for (int i = 0; i < 1000 && !pong; ++i) {
-        auto line = session().read_line(60.0);
+        auto line = session().read_line(zz_test::SearchSeconds);
         ASSERT_TRUE(line) << "no pong";
         ASSERT_FALSE(starts_with(*line, "move ")) << "the engine should still be thinking";
         pong = *line == "pong 1000";
@@ -488,7 +505,7 @@ TEST_F(ProgramXboard, AnalysisFollowsTheMovesAndReportsStatus) {
     // Thinking output arrives while the engine analyses without end.
     int depth = 0;
     for (int i = 0; i < 2000 && depth < 3; ++i) {
-        auto line = session().read_line(60.0);
+        auto line = session().read_line(zz_test::SearchSeconds);
         ASSERT_TRUE(line) << "no thinking output in analysis";
         ASSERT_FALSE(starts_with(*line, "move ")) << "analysis plays no move";
         depth = std::atoi(line->c_str());
@@ -557,7 +574,7 @@ TEST_F(ProgramXboard, AnalysisKeepsUpWithABurstOfMovesAndTakeBacks) {
     ASSERT_TRUE(write_all(pipefd_f2a[1], burst));
     bool pong = false;
     for (;;) {
-        auto line = session().read_line(120.0);
+        auto line = session().read_line(zz_test::SearchSeconds);
         if (!line) break;
         EXPECT_FALSE(starts_with(*line, "move ")) << "analysis plays no move";
         if (*line == "pong 4242") {
@@ -586,7 +603,7 @@ TEST_F(ProgramXboard, CommandsWrittenBeforeAnyAnswerIsRead) {
     EXPECT_TRUE(written) << "the adapter stopped reading while its answers were not read";
     int pongs = 0;
     for (int i = 0; i < Count; ++i) {
-        auto line = session().read_line(60.0);
+        auto line = session().read_line(zz_test::SearchSeconds);
         if (!line) break;
         if (*line == "pong " + std::to_string(100000 + pongs)) ++pongs;
     }

@@ -51,6 +51,10 @@ TEST(AdapterGame, StatusOfFinishedGames) {
         {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", {}, PLAYING},
         {"4k3/8/8/8/8/8/8/R3K3 w - - 99 80", {"Ra2"}, DRAW_FIFTY},
         {"4k3/8/8/8/8/8/8/R3K3 w - - 98 80", {"Ra2"}, PLAYING},
+        // A capture or a pawn move on the last half-move starts the count again.
+        {"4k3/8/8/8/8/8/p7/R3K3 w - - 99 80", {"Rxa2"}, PLAYING},
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 99 80", {"a3"}, PLAYING},
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 99 80", {"Kd1"}, DRAW_FIFTY},
         // Mate on the hundredth half-move is a mate.
         {"7k/8/6K1/8/8/8/8/R7 w - - 99 80", {"Ra8"}, WHITE_MATES},
         // Insufficient material wins over the fifty-move rule.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
 #include <pthread.h>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "adapter/main.h"
+#include "support/process.h"
 
 extern int pipefd_f2a[2], pipefd_a2f[2], pipefd_a2e[2], pipefd_e2a[2];
 
@@ -86,6 +88,12 @@ void* adapter_thread(void*) {
     std::string replies;
     char buffer[4096];
     while (replies.find("pong 7\n") == std::string::npos) {
+        // A missing answer ends the scenario with what came instead.
+        pollfd p = {pipefd_a2f[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(zz_test::AnswerSeconds * 1000)) <= 0) {
+            std::fprintf(stderr, "no pong 7; the adapter wrote:\n%s\n", replies.c_str());
+            _exit(6);
+        }
         ssize_t n = read(pipefd_a2f[0], buffer, sizeof(buffer));
         if (n <= 0) _exit(6);
         replies.append(buffer, static_cast<size_t>(n));

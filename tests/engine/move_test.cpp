@@ -3,6 +3,7 @@
 // derived field of the board kept in step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -173,6 +174,59 @@ TEST_F(EngineMove, RecaptureSquareAndClock) {
         EXPECT_EQ(board.recapture_square, c.recapture) << c.move;
         EXPECT_EQ(board.halfmove_clock, c.clock) << c.move;
     }
+}
+
+// The fifty-move clock, one ply short of the draw: a pawn move or a capture
+// starts it again, any other move (castling included) reaches the hundredth
+// half-move and the draw; taking the move back restores the clock.
+TEST_F(EngineMove, FiftyMoveClockRules) {
+    const char* const white = "r3k2r/1P6/8/3pP3/8/2n5/6N1/R3K2R w KQkq d6 99 60";
+    const char* const black = "r3k2r/1P6/8/3pP3/8/2n5/6N1/R3K2R b KQkq - 99 60";
+    struct Case {
+        const char* fen;
+        const char* move;
+        int clock;
+        bool draw;
+    } cases[] = {
+        {white, "g2f4", 100, true}, // a piece's quiet move
+        {white, "e1g1", 100, true}, // castling
+        {white, "a1a7", 100, true}, // a rook's
+        {white, "e5e6", 0, false},  // pawn push
+        {white, "e5d6", 0, false},  // en passant
+        {white, "b7b8n", 0, false}, // quiet promotion
+        {white, "b7a8q", 0, false}, // promotion with capture
+        {white, "a1a8", 0, false},  // a piece's capture
+        {black, "c3b1", 100, true}, // Black's moves count the same
+        {black, "d5d4", 0, false},  // pawn push
+        {black, "c3a2", 100, true}, // quiet
+        {black, "a8a1", 0, false},  // capture
+        {black, "e8g8", 100, true}, // castling
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        board_t board;
+        set(&board, c.fen);
+        ASSERT_FALSE(board_is_repetition(&board));
+        const int move = move_of(&board, c.move);
+        list_t legal;
+        gen_legal_moves(&legal, &board);
+        ASSERT_NE(std::find(legal.move, legal.move + legal.size, move), legal.move + legal.size);
+        undo_t undo;
+        move_do(&board, move, &undo);
+        EXPECT_EQ(board.halfmove_clock, c.clock);
+        EXPECT_EQ(board_is_repetition(&board), c.draw);
+        move_undo(&board, move, &undo);
+        EXPECT_EQ(board.halfmove_clock, 99);
+        EXPECT_FALSE(board_is_repetition(&board));
+    }
+    // A null move starts the clock again too, so that no draw is seen across it.
+    board_t board;
+    set(&board, white);
+    undo_t undo;
+    move_do_null(&board, &undo);
+    EXPECT_EQ(board.halfmove_clock, 0);
+    move_undo_null(&board, &undo);
+    EXPECT_EQ(board.halfmove_clock, 99);
 }
 
 TEST_F(EngineMove, PromotedPieceTakesItsPlaceInTheList) {

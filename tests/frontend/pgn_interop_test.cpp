@@ -8,9 +8,9 @@
 #include "frontend/genmove.h"
 #include "frontend/init.h"
 #include "frontend/pgn.h"
+#include "support/programs.h"
 
 #include <random>
-#include <sys/stat.h>
 #include <vector>
 
 using files_test::Fen;
@@ -21,22 +21,6 @@ using files_test::StartGame;
 using model_test::Printed;
 
 namespace {
-
-// The pgn-extract program on the search path or in the games directory.
-std::string FindPgnExtract() {
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    path += ":/usr/games";
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t end = std::min(path.find(':', start), path.size());
-        const std::string candidate = path.substr(start, end - start) + "/pgn-extract";
-        struct stat st;
-        if (end > start && stat(candidate.c_str(), &st) == 0 && (st.st_mode & S_IXUSR))
-            return candidate;
-        start = end + 1;
-    }
-    return "";
-}
 
 void RecordMove(int move) {
     SANMove(move, 1);
@@ -88,7 +72,7 @@ std::vector<std::string> FinalFens(const std::string& text) {
 }
 
 TEST(PgnInterop, PgnExtractReplaysEverySavedGame) {
-    const std::string tool = FindPgnExtract();
+    const std::string tool = zz_test::find_program("pgn-extract");
     if (tool.empty()) GTEST_SKIP() << "pgn-extract is not installed: interoperability not checked";
     ScratchDir dir;
     std::vector<std::string> fens;

@@ -7,6 +7,7 @@
 #include "frontend/init.h"
 #include "frontend/pgn.h"
 
+#include <ctime>
 #include <random>
 #include <sys/stat.h>
 
@@ -66,6 +67,33 @@ void RandomGame(unsigned seed, int plies) {
     }
 }
 
+// Today's local date as PGN writes it.
+std::string Today() {
+    const time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char date[40]; // room for any int the fields may hold
+    std::snprintf(date, sizeof date, "%04d.%02d.%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+    return date;
+}
+
+// The whole saved text, Date line included; the date is today's, taken
+// before and after the save in case midnight passes in between.
+void ExpectSavedWithToday(const char* result, const std::string& before_date,
+                          const std::string& after_date) {
+    std::remove("out.pgn");
+    const std::string first = Today();
+    PGNSaveToFile("out.pgn", result);
+    const std::string last = Today();
+    const std::string text = ReadFile("out.pgn");
+    const std::string expected = before_date + "[Date \"" + first + "\"]\n" + after_date;
+    if (text != expected && last != first)
+        EXPECT_EQ(text, before_date + "[Date \"" + last + "\"]\n" + after_date);
+    else
+        EXPECT_EQ(text, expected);
+}
+
 TEST(PgnSave, GameInProgressHasDefaultTagsAndOpenResult) {
     ScratchDir dir;
     StartGame();
@@ -73,32 +101,32 @@ TEST(PgnSave, GameInProgressHasDefaultTagsAndOpenResult) {
     myrating = 1500;
     opprating = 1700;
     ASSERT_TRUE(Play("e4 e5 Nf3"));
-    EXPECT_EQ(Saved(), "[Event \"\"]\n"
-                       "[Site \"\"]\n"
-                       "[Round \"\"]\n"
-                       "[White \"Ann \\\"A\\\"\"]\n"
-                       "[Black \"VESK Chess 6.0.1\"]\n"
-                       "[WhiteELO \"1700\"]\n"
-                       "[BlackELO \"1500\"]\n"
-                       "[Result \"*\"]\n"
-                       "\n"
-                       "1. e4 e5 2. Nf3 *\n"
-                       "\n");
-    // Today's date, as a PGN date.
-    const std::string text = ReadFile("out.pgn");
-    const size_t at = text.find("[Date \"");
-    ASSERT_NE(at, std::string::npos);
-    const std::string date = text.substr(at + 7, 10);
-    for (size_t i = 0; i < date.size(); ++i)
-        EXPECT_TRUE(i == 4 || i == 7 ? date[i] == '.' : std::isdigit(date[i])) << date;
-    // The program playing White names itself White.
+    ExpectSavedWithToday("",
+                         "[Event \"\"]\n"
+                         "[Site \"\"]\n",
+                         "[Round \"\"]\n"
+                         "[White \"Ann \\\"A\\\"\"]\n"
+                         "[Black \"VESK Chess 6.0.1\"]\n"
+                         "[WhiteELO \"1700\"]\n"
+                         "[BlackELO \"1500\"]\n"
+                         "[Result \"*\"]\n"
+                         "\n"
+                         "1. e4 e5 2. Nf3 *\n"
+                         "\n");
+    // The program playing White names itself White and takes White's rating.
     computer = white;
-    const std::string white_side = Saved("0-1");
-    EXPECT_NE(white_side.find("[White \"VESK Chess 6.0.1\"]\n[Black \"Ann \\\"A\\\"\"]\n"
-                              "[WhiteELO \"1500\"]\n[BlackELO \"1700\"]\n[Result \"0-1\"]\n"),
-              std::string::npos)
-        << white_side;
-    EXPECT_NE(white_side.find("2. Nf3 0-1\n\n"), std::string::npos);
+    ExpectSavedWithToday("0-1",
+                         "[Event \"\"]\n"
+                         "[Site \"\"]\n",
+                         "[Round \"\"]\n"
+                         "[White \"VESK Chess 6.0.1\"]\n"
+                         "[Black \"Ann \\\"A\\\"\"]\n"
+                         "[WhiteELO \"1500\"]\n"
+                         "[BlackELO \"1700\"]\n"
+                         "[Result \"0-1\"]\n"
+                         "\n"
+                         "1. e4 e5 2. Nf3 0-1\n"
+                         "\n");
     name[0] = '\0';
     myrating = opprating = 0;
 }

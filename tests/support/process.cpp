@@ -5,12 +5,16 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -37,6 +41,15 @@ std::vector<std::string> build_environment(const std::vector<std::string>& addit
     return env;
 }
 
+// The time a read may take: as asked, or short once the test has failed.
+double read_budget(double timeout_seconds) {
+    if (::testing::Test::HasFailure() && timeout_seconds > AfterFailureSeconds)
+        return AfterFailureSeconds;
+    return timeout_seconds;
+}
+
+constexpr size_t RecentLines = 40;
+
 int decode_status(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -52,6 +65,7 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
     std::string program =
         options.program.empty() ? std::string(ZZ_BUILD_DIR "/zeruzariz") : options.program;
     std::vector<std::string> argv_text;
+    program_ = program;
     argv_text.push_back(program);
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -81,11 +95,15 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
     close(out[1]);
     close(err[1]);
     in_ = in[1];
+    fcntl(in_, F_SETFL, fcntl(in_, F_GETFL) | O_NONBLOCK);
     out_ = out[0];
     err_ = err[0];
 }
 
 Process::~Process() {
+    if (::testing::Test::HasFailure())
+        std::fprintf(stderr, "The last output of %s (pid %d):\n%s", program_.c_str(),
+                     static_cast<int>(pid_), last_output().c_str());
     close_input();
     if (!exited_ && pid_ > 0) {
         kill(pid_, SIGKILL);
@@ -99,13 +117,22 @@ Process::~Process() {
 
 bool Process::write(const std::string& bytes) {
     if (in_ < 0) return false;
+    // May run on a thread of its own beside the reads (a GUI writing ahead),
+    // so it touches nothing but the input descriptor.
+    const double deadline = now_seconds() + SearchSeconds;
     const char* data = bytes.data();
     size_t size = bytes.size();
     while (size > 0) {
         ssize_t written = ::write(in_, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return false;
+            if (errno != EAGAIN) return false;
+            // A child that has stopped reading must not hang the test.
+            const double left = deadline - now_seconds();
+            if (left <= 0) return false;
+            struct pollfd p = {in_, POLLOUT, 0};
+            poll(&p, 1, static_cast<int>(left * 1000.0) + 1);
+            continue;
         }
         data += written;
         size -= static_cast<size_t>(written);
@@ -115,6 +142,18 @@ bool Process::write(const std::string& bytes) {
 
 bool Process::write_line(const std::string& line) {
     return write(line + "\n");
+}
+
+bool Process::wait_input_taken(double timeout_seconds) {
+    const double deadline = now_seconds() + read_budget(timeout_seconds);
+    for (;;) {
+        int waiting = 0;
+        if (in_ < 0 || ioctl(in_, FIONREAD, &waiting) != 0) return false;
+        if (waiting == 0) return true;
+        if (now_seconds() >= deadline) return false;
+        // Keep the child's output flowing, or it may block before it reads on.
+        if (!pump(0.005)) usleep(5000);
+    }
 }
 
 void Process::close_input() {
@@ -148,19 +187,24 @@ bool Process::pump(double timeout_seconds) {
 }
 
 std::optional<std::string> Process::read_line(double timeout_seconds) {
-    double deadline = now_seconds() + timeout_seconds;
+    double deadline = now_seconds() + read_budget(timeout_seconds);
+    auto keep = [this](const std::string& line) {
+        recent_.push_back(line);
+        if (recent_.size() > RecentLines) recent_.pop_front();
+        return line;
+    };
     for (;;) {
         size_t newline = out_buffer_.find('\n');
         if (newline != std::string::npos) {
             std::string line = out_buffer_.substr(0, newline);
             out_buffer_.erase(0, newline + 1);
-            return line;
+            return keep(line);
         }
         if (out_ < 0) {
             if (out_buffer_.empty()) return std::nullopt;
             std::string rest = out_buffer_;
             out_buffer_.clear();
-            return rest;
+            return keep(rest);
         }
         double left = deadline - now_seconds();
         if (left <= 0) return std::nullopt;
@@ -170,7 +214,7 @@ std::optional<std::string> Process::read_line(double timeout_seconds) {
 
 std::optional<std::vector<std::string>> Process::read_until(const std::string& prefix,
                                                             double timeout_seconds) {
-    double deadline = now_seconds() + timeout_seconds;
+    double deadline = now_seconds() + read_budget(timeout_seconds);
     lines_.clear();
     for (;;) {
         double left = deadline - now_seconds();
@@ -182,7 +226,7 @@ std::optional<std::vector<std::string>> Process::read_until(const std::string& p
 }
 
 std::vector<std::string> Process::read_all(double timeout_seconds) {
-    double deadline = now_seconds() + timeout_seconds;
+    double deadline = now_seconds() + read_budget(timeout_seconds);
     std::vector<std::string> lines;
     for (;;) {
         double left = deadline - now_seconds();
@@ -204,7 +248,7 @@ bool Process::running() {
 }
 
 int Process::wait(double timeout_seconds) {
-    double deadline = now_seconds() + timeout_seconds;
+    double deadline = now_seconds() + read_budget(timeout_seconds);
     while (running()) {
         double left = deadline - now_seconds();
         if (left <= 0) {
@@ -224,6 +268,30 @@ int Process::wait(double timeout_seconds) {
         if (out_ < 0 && err_ < 0) break;
     }
     return status_;
+}
+
+std::string Process::last_output(size_t count) {
+    if (!exited_) pump(0);
+    std::vector<std::string> lines(recent_.begin(), recent_.end());
+    // Lines the test has not read yet come after those it has.
+    size_t start = 0, end;
+    while ((end = out_buffer_.find('\n', start)) != std::string::npos) {
+        lines.push_back(out_buffer_.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start < out_buffer_.size()) lines.push_back(out_buffer_.substr(start) + " (no line end)");
+    std::string text;
+    if (lines.empty()) text = "  (nothing on standard output)\n";
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        text += "  | " + lines[i] + "\n";
+    if (!err_buffer_.empty()) {
+        const size_t tail = 2000;
+        text += "  standard error" + std::string(err_buffer_.size() > tail ? " (its end)" : "") +
+                ":\n" +
+                err_buffer_.substr(err_buffer_.size() > tail ? err_buffer_.size() - tail : 0);
+        if (text.back() != '\n') text += '\n';
+    }
+    return text;
 }
 
 const std::string& Process::error_output() {
