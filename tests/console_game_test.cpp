@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whole games through the real program: at the console (SAN and coordinate
-// moves, the computer answering, take-backs and new games) and in xboard mode
-// as a GUI drives it; every move is checked on the adapter's model, and the
-// front end's board is compared with it.
+// moves, the computer answering, take-backs and new games, a playing level) and
+// in xboard mode as a GUI drives it; every move is checked on the adapter's
+// model, and the front end's board is compared with it.
 #include "console_session.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +107,40 @@ TEST(ConsoleGame, WholeGameAgainstTheComputerToItsEnd) {
         EXPECT_EQ(c.sync(), Lines{});
     }
     expect_board(c, moves);
+    c.send("quit");
+    EXPECT_EQ(c.process().wait(), 0);
+}
+
+// A whole game at the console against "strength 1200", the person's moves chosen by
+// the referee, every reply checked on it.
+TEST(ConsoleGame, WholeGameAtStrength1200ToItsEnd) {
+    Console c;
+    EXPECT_EQ(c.run("strength 1200"), Lines{"Strength 1200"});
+    EXPECT_EQ(c.run("show strength"), Lines{"Strength: 1200"});
+    // Ten seconds on the computer's clock: the level spends a share of what it plans
+    // a move, so the game is quick.
+    c.run("time 1000");
+    Referee referee;
+    std::string result;
+    int plies = 0;
+    constexpr int MaxPlies = 200;
+    for (unsigned turn = 0; plies < MaxPlies && result.empty(); ++turn) {
+        const std::string move = referee.some_move(turn * 5 + 1, false);
+        ASSERT_FALSE(move.empty());
+        ASSERT_TRUE(referee.play(move));
+        plies++;
+        c.send(move);
+        if (!referee.result().empty()) break;
+        const Lines lines = c.until(MovePrefix);
+        ASSERT_FALSE(lines.empty());
+        ASSERT_TRUE(starts_with(lines.back(), MovePrefix)) << "no reply at ply " << plies;
+        const std::string answer = lines.back().substr(MovePrefix.size());
+        ASSERT_TRUE(referee.play(answer)) << "illegal reply " << answer << " at ply " << plies;
+        plies++;
+        result = referee.result();
+    }
+    // Against random moves the level wins, or the game is drawn; it ends either way.
+    EXPECT_TRUE(!referee.result().empty() || plies >= MaxPlies);
     c.send("quit");
     EXPECT_EQ(c.process().wait(), 0);
 }

@@ -40,6 +40,9 @@ const std::vector<std::string> DefaultOptions = {
     "option name Pawn Structure type spin default 100 min 0 max 400",
     "option name Passed Pawns type spin default 100 min 0 max 400",
     "option name Threads type spin default 1 min 1 max 256",
+    "option name MultiPV type spin default 1 min 1 max 256",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 1500 min 800 max 2400",
 #ifdef ZZ_SYZYGY
     // Built with libfathom: the tablebase options.
     "option name SyzygyPath type string default <empty>",
@@ -166,7 +169,7 @@ TEST(ProgramCommandLine, QuietAndUciSuppressBanner) {
 // ---------------------------------------------------------------------------
 // UCI mode
 
-TEST(ProgramUci, HandshakeListsTwentyOneOptionsInOrder) {
+TEST(ProgramUci, HandshakeListsTheOptionsInOrder) {
     UciSession s;
     EXPECT_EQ(s.handshake(), expected_handshake(DefaultOptions));
     ASSERT_TRUE(s.p.write_line("isready"));

@@ -250,9 +250,11 @@ TEST_F(UciThreads, BadThreadCountsAreHeldOrRefusedWithAWord) {
         send("uci");
         auto handshake = engine.read_until("uciok", Answer);
         ASSERT_TRUE(handshake);
-        EXPECT_EQ((*handshake)[handshake->size() - 2],
-                  std::string("option name Threads type spin default ") + c.shown +
-                      " min 1 max 256");
+        std::string shown;
+        for (const std::string& line : *handshake)
+            if (line.rfind("option name Threads ", 0) == 0) shown = line;
+        EXPECT_EQ(shown, std::string("option name Threads type spin default ") + c.shown +
+                             " min 1 max 256");
     }
     // 256 threads were started and ended again: the engine still answers.
     threads(2);

@@ -2,6 +2,7 @@
 // The xboard command loop and the play states.
 #include "adapter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -788,6 +789,33 @@ static void memory_command(const char argument[]) {
     uci_send_uci(&Uci);
 }
 
+// The console's "strength N" and "strength off": the engine's playing level
+// (UCI_LimitStrength and UCI_Elo); "strength" alone reports it.
+static void strength_command(const char argument[]) {
+    constexpr int EloMin = 800, EloMax = 2400;
+    if (argument == nullptr) {
+        const char* on = uci_option_value(&Uci, "UCI_LimitStrength");
+        const char* elo = uci_option_value(&Uci, "UCI_Elo");
+        if (on == nullptr || elo == nullptr) {
+            xboard_send(&XBoard, "Strength: not offered by the engine");
+        } else if (my_string_case_equal(on, "true") || my_string_case_equal(on, "yes") ||
+                   my_string_equal(on, "1")) {
+            xboard_send(&XBoard, "Strength: %d", std::clamp(int_of(elo), EloMin, EloMax));
+        } else {
+            xboard_send(&XBoard, "Strength: off");
+        }
+        return;
+    }
+    if (my_string_equal(argument, "off")) {
+        uci_send_option(&Uci, "UCI_LimitStrength", "%s", "false");
+    } else if (is_decimal(argument) && std::strlen(argument) <= 4) {
+        uci_send_option(&Uci, "UCI_Elo", "%d", std::clamp(int_of(argument), EloMin, EloMax));
+        uci_send_option(&Uci, "UCI_LimitStrength", "%s", "true");
+    } else {
+        xboard_send(&XBoard, "Error (bad strength): %s", argument);
+    }
+}
+
 // "cores N": the engine searches on N threads. Only a positive number is a count.
 static void cores_command(const char line[], const char argument[]) {
     parse_t parse;
@@ -1031,6 +1059,10 @@ void adapter_xboard_line(const char line[]) {
         xboard_send(&XBoard, "Current HashSize is %d MB", HashSize);
     } else if (match(text, "memory *")) {
         memory_command(Star[0]);
+    } else if (match(text, "strength")) {
+        strength_command(nullptr);
+    } else if (match(text, "strength *")) {
+        strength_command(Star[0]);
     } else if (match(text, "option *")) {
         option_command(original, Star[0]);
     } else if (match(text, "nullon")) {

@@ -89,6 +89,19 @@ bool uci_option_exist(const uci_t* uci, const char name[]) {
     return uci_option_find(uci, name) != nullptr;
 }
 
+const char* uci_option_value(const uci_t* uci, const char name[]) {
+    for (int i = 0; i < uci->pending_count; ++i) {
+        if (my_string_case_equal(uci->pending[i].name, name)) return uci->pending[i].value;
+    }
+    // The last entry: "uci" again adds the options as further entries.
+    const char* value = nullptr;
+    for (int i = 0; i < uci->option_count; ++i) {
+        if (my_string_case_equal(uci->engine_options[i].name, name))
+            value = uci->engine_options[i].value;
+    }
+    return value;
+}
+
 // Sends the change now: every declared entry of that name whose value differs.
 static void send_option_now(uci_t* uci, const char name[], const char value[]) {
     for (int i = 0; i < uci->option_count; ++i) {

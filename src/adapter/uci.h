@@ -87,6 +87,9 @@ void uci_clear(uci_t* uci);
 int uci_parse(uci_t* uci, const char line[]);
 // The engine declared the option (letter case ignored).
 bool uci_option_exist(const uci_t* uci, const char name[]);
+// The value the engine will hold for the option: the last one asked for (held back
+// or sent), else its declared default; null if the engine has no such option.
+const char* uci_option_value(const uci_t* uci, const char name[]);
 // Sends "setoption" for each declared option of that name whose value differs.
 // While a search runs the change is held and sent when the engine is idle.
 void uci_send_option(uci_t* uci, const char name[], const char* format, ...)

@@ -34,6 +34,11 @@ option_t Option[] = {
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
     {"Threads", true, "1", "spin", "min 1 max 256", nullptr},
+    {"MultiPV", true, "1", "spin", "min 1 max 256", nullptr},
+    {"UCI_LimitStrength", true, "false", "check", "", nullptr},
+    {"UCI_Elo", true, "1500", "spin", "min 800 max 2400", nullptr},
+    // Not listed: a seed for the levels' random choices, for tests; 0 seeds them anew.
+    {"Level Seed", false, "0", "string", "", nullptr},
     // Endgame tablebases, declared only when the build probes them.
     {"SyzygyPath", SyzygyBuilt, "<empty>", "string", "", nullptr},
     {"SyzygyProbeDepth", SyzygyBuilt, "1", "spin", "min 1 max 100", nullptr},

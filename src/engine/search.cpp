@@ -6,10 +6,12 @@
 #include <cstdio>
 
 #include "book.h"
+#include "level.h"
 #include "move.h"
 #include "move_gen.h"
 #include "option.h"
 #include "pool.h"
+#include "posix.h"
 #include "protocol.h"
 #include "pv.h"
 #include "search_full.h"
@@ -66,6 +68,8 @@ static void search_thread_clear(search_thread_t* thread) {
     thread->check_interval = thread->id == 0 ? CheckInterval : HelperCheckInterval;
     thread->check_countdown = thread->check_interval;
     thread->depth_done = 0;
+    thread->lines.count = 0;
+    thread->lines.depth = 0;
 }
 
 void search_clear() {
@@ -77,6 +81,8 @@ void search_clear() {
     SearchInput.time_hard_limit = 0.0;
     SearchInput.node_is_limited = false;
     SearchInput.node_limit = 0;
+    SearchInput.node_min_depth = 0;
+    SearchInput.lines = 1;
 
     SearchInfo.can_stop = false;
     SearchInfo.stop = false;
@@ -103,8 +109,10 @@ static bool search_must_end(const search_thread_t* main) {
     return main->root.stop_wanted && !SearchInput.infinite;
 }
 
-static bool node_limit_reached() {
-    return SearchInput.node_is_limited && pool_node_count() >= SearchInput.node_limit;
+// `done`: the main thread's iterations complete so far.
+static bool node_limit_reached(int done) {
+    return SearchInput.node_is_limited && done >= SearchInput.node_min_depth &&
+           pool_node_count() >= SearchInput.node_limit;
 }
 
 // Under a node limit the next check comes when the limit is reached, so the search ends on
@@ -135,7 +143,7 @@ void search_end_iteration(int depth) {
 
     if (SearchInput.depth_is_limited && depth >= SearchInput.depth_limit) root.stop_wanted = true;
 
-    if (node_limit_reached()) root.stop_wanted = true;
+    if (node_limit_reached(depth)) root.stop_wanted = true;
 
     if (SearchInput.time_is_limited) {
         const double t = main->current.time;
@@ -195,13 +203,19 @@ static void take_deeper_helper(search_thread_t* main) {
     for (int i = 1; i < pool_size(); i++) {
         search_thread_t* helper = pool_thread(i);
         if (helper->depth_done > deepest->depth_done && move_is_ok(helper->best.move) &&
-            helper->best.depth == helper->depth_done && helper->best.bound == SearchExact)
+            helper->best.depth == helper->depth_done && helper->best.bound == SearchExact &&
+            (SearchInput.lines < 2 || helper->lines.depth == helper->depth_done))
             deepest = helper;
     }
     if (deepest == main) return;
     main->best = deepest->best;
     main->depth_done = deepest->depth_done;
     search_update_best(main);
+    // Its lines too, so that the best move stays the first of them.
+    if (SearchInput.lines > 1) {
+        main->lines = deepest->lines;
+        if (option_get_int("MultiPV") > 1) search_update_lines(main);
+    }
 }
 
 // " tbhits N" for the "info" lines while tables are loaded, else nothing.
@@ -223,6 +237,7 @@ static void search_iterate(search_thread_t* main, bool single_move) {
         search_full_root(main, depth, depth == 1);
 
         search_update_current();
+        if (option_get_int("MultiPV") > 1) search_update_lines(main);
         char tbhits[32];
         send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f%s", depth,
              main->current.max_ply, main->current.time * 1000.0,
@@ -236,7 +251,43 @@ static void search_iterate(search_thread_t* main, bool single_move) {
     }
 }
 
-void search() {
+// A level's answer: one of the main thread's lines of its last complete iteration,
+// chosen by the level (the best line stays, however deep it got), reported as the
+// line played.
+static void level_answer(search_thread_t* main, const level_t& level) {
+    const search_lines_t& lines = main->lines;
+    if (SearchInput.lines < 2 || lines.count < 2) return;
+    const int k = level_choose(level, lines.value, lines.count);
+    if (k == 0) return;
+    search_best_t& best = main->best;
+    best.move = lines.move[k];
+    best.value = lines.value[k];
+    best.bound = SearchExact;
+    best.depth = lines.depth;
+    pv_copy(best.pv, lines.pv[k]);
+    search_update_best(main);
+}
+
+// A level thinks for a share of its planned time, as a person would, rather than
+// answering the moment its small search is done. Commands are served meanwhile:
+// "stop" answers at once, "ponderhit" starts the clock's rules.
+static void level_wait(const level_t& level) {
+    if (!SearchInput.time_is_limited) return;
+    const double share = level.time_share * (0.6 + 0.8 * level_random());
+    const double target =
+        std::min(SearchInput.time_soft_limit * share, SearchInput.time_hard_limit);
+    for (;;) {
+        search_update_current();
+        if (SearchInfo.stop) return;
+        const double left = target - search_main()->current.time;
+        if (!SearchInput.infinite && left <= 0.0) return;
+        input_wait(SearchInput.infinite ? 0.1 : std::min(left, 0.1));
+        event();
+    }
+}
+
+// The search itself; false when it played a book move or had no move to search.
+static bool search_run(const level_t& level) {
     search_thread_t* main = search_main();
     my_timer_reset(&main->current.timer);
     my_timer_start(&main->current.timer);
@@ -252,15 +303,26 @@ void search() {
             main->best.pv[0] = static_cast<uint16_t>(move);
             main->best.pv[1] = MoveNone;
             search_update_best(main);
-            return;
+            return false;
         }
+    }
+
+    SearchInput.lines = option_get_int("MultiPV");
+    if (level.on) {
+        SearchInput.lines = std::max(SearchInput.lines, level.lines);
+        if (!SearchInput.node_is_limited || SearchInput.node_limit > level.nodes) {
+            SearchInput.node_is_limited = true;
+            SearchInput.node_limit = level.nodes;
+        }
+        SearchInput.node_min_depth = level.min_depth;
+        level_seed(SearchInput.board.key);
     }
 
     gen_legal_moves(&SearchInput.list, &SearchInput.board);
     // Mate or stalemate at the root: nothing to search, the best move stays 0.
     if (SearchInput.list.size == 0) {
         search_update_current();
-        return;
+        return false;
     }
     // In the tables, only the moves that keep the best result are searched; each
     // move ranked is a position looked up.
@@ -291,12 +353,21 @@ void search() {
     pool_stop();
     take_deeper_helper(main);
     search_update_current();
+    return true;
+}
+
+void search() {
+    const level_t level = level_from_options();
+    if (!search_run(level) || !level.on) return;
+    level_answer(search_main(), level);
+    level_wait(level);
 }
 
 // A helper's check: it leaves once the main thread has its answer, and at a node
-// limit reached, which the main thread then sees at its own next check.
+// limit reached, which the main thread then sees at its own next check (a level's
+// first iterations the main thread completes alone).
 static void helper_check() {
-    if (pool_stopping() || node_limit_reached()) throw search_abort_t{};
+    if (pool_stopping() || node_limit_reached(DepthMax)) throw search_abort_t{};
 }
 
 void search_check(search_thread_t* thread) {
@@ -330,7 +401,7 @@ void search_check(search_thread_t* thread) {
             root.stop_wanted = true;
     }
 
-    if (node_limit_reached()) root.stop_wanted = true;
+    if (node_limit_reached(root.depth - 1)) root.stop_wanted = true;
 
     if (search_must_end(main)) throw search_abort_t{};
     node_limit_countdown(main);
@@ -362,38 +433,56 @@ void search_update_root(search_thread_t* thread) {
     }
 }
 
+// One best line of the main thread: "info depth ... [multipv K] score ... pv ..."; k is
+// 0 for the single best line of a search without MultiPV. An unknown bound sends nothing.
+static void send_line(const search_current_t& current, int depth, int k, int value, int bound_kind,
+                      const uint16_t pv[]) {
+    const char* bound = nullptr;
+    switch (bound_kind) {
+    case SearchExact: bound = ""; break;
+    case SearchUpper: bound = " upperbound"; break;
+    case SearchLower: bound = " lowerbound"; break;
+    default: return;
+    }
+    char multipv[24] = "";
+    if (k > 0) std::snprintf(multipv, sizeof(multipv), " multipv %d", k);
+    char pv_string[512];
+    pv_to_string(pv, pv_string, sizeof(pv_string));
+    const long long nodes = current.total_nodes;
+    // A tablebase root's best line is reported with the tables' score unless the search
+    // found a mate.
+    if (k <= 1) value = syzygy_root_value(value);
+    const int mate = value_to_mate(value);
+    char tbhits[32];
+    tbhits_text(tbhits, sizeof tbhits);
+    if (mate == 0) {
+        send("info depth %d seldepth %d%s score cp %d%s time %.0f nodes %lld%s pv %s", depth,
+             current.max_ply, multipv, value, bound, current.time * 1000.0, nodes, tbhits,
+             pv_string);
+    } else {
+        send("info depth %d seldepth %d%s score mate %d%s time %.0f nodes %lld%s pv %s", depth,
+             current.max_ply, multipv, mate, bound, current.time * 1000.0, nodes, tbhits,
+             pv_string);
+    }
+}
+
+void search_update_lines(search_thread_t* thread) {
+    if (thread->id != 0) return;
+    const search_lines_t& lines = thread->lines;
+    for (int k = 0; k < lines.count; k++)
+        send_line(thread->current, lines.depth, k + 1, lines.value[k], SearchExact, lines.pv[k]);
+}
+
 void search_update_best(search_thread_t* thread) {
     if (thread->id != 0) return;
     search_update_current();
     const search_best_t& best = thread->best;
-    const search_current_t& current = thread->current;
     search_root_t& root = thread->root;
 
-    // A tablebase root is reported with the tables' score unless the search found a mate.
-    const int value = syzygy_root_value(best.value);
-    const int mate = value_to_mate(value);
-    const char* bound = nullptr;
-    switch (best.bound) {
-    case SearchExact: bound = ""; break;
-    case SearchUpper: bound = " upperbound"; break;
-    case SearchLower: bound = " lowerbound"; break;
-    default: break;
-    }
-    if (bound != nullptr) {
-        char pv_string[512];
-        pv_to_string(best.pv, pv_string, sizeof(pv_string));
-        const long long nodes = current.total_nodes;
-        char tbhits[32];
-        tbhits_text(tbhits, sizeof tbhits);
-        if (mate == 0) {
-            send("info depth %d seldepth %d score cp %d%s time %.0f nodes %lld%s pv %s", best.depth,
-                 current.max_ply, value, bound, current.time * 1000.0, nodes, tbhits, pv_string);
-        } else {
-            send("info depth %d seldepth %d score mate %d%s time %.0f nodes %lld%s pv %s",
-                 best.depth, current.max_ply, mate, bound, current.time * 1000.0, nodes, tbhits,
-                 pv_string);
-        }
-    }
+    // With several lines wanted, a new best line in the middle of an iteration is the
+    // first of them.
+    const int k = option_get_int("MultiPV") > 1 ? 1 : 0;
+    send_line(thread->current, best.depth, k, best.value, best.bound, best.pv);
 
     if (best.depth > 1) {
         if (best.value > root.last_value - DropMargin) {

@@ -30,6 +30,8 @@ struct search_input_t {
     double time_hard_limit; // seconds
     bool node_is_limited;   // "go nodes": end once node_limit nodes are searched
     long long node_limit;
+    int node_min_depth; // the node limit holds once this many iterations are complete
+    int lines;          // root lines searched exactly: MultiPV, or more for a level
 };
 
 // The control of a running search, kept by the main thread. Leaving the search
@@ -68,6 +70,21 @@ struct search_root_t {
     bool stop_wanted;
 };
 
+// The lines of the best root moves at the end of a thread's last complete iteration,
+// kept when more than one is wanted (the MultiPV option, or a playing level that
+// chooses among them). Ordered by score, best first; each value is exact.
+struct search_lines_t {
+    int count; // at most SearchInput.lines, and at most the number of root moves
+    int depth; // the iteration they come from
+    uint16_t move[ListSize];
+    int value[ListSize];
+    uint16_t pv[ListSize][PvSize];
+    // The running iteration's line of each root move that scored above the window,
+    // by the move's place in the root list.
+    uint16_t root_move[ListSize];
+    uint16_t root_pv[ListSize][PvSize];
+};
+
 // The working board and the statistics. node_count and trans_used are read by
 // the main thread while their owner counts them.
 struct search_current_t {
@@ -93,6 +110,7 @@ struct search_thread_t {
     int check_countdown; // nodes left before the next search_check
     int check_interval;
     int depth_done; // the last iteration searched to its end
+    search_lines_t lines;
     history_t history;
     eval_cache_t eval;
 };
@@ -124,6 +142,8 @@ int search_check_nodes(double time, double hard_limit, long long nodes);
 void search_update_root(search_thread_t* thread);
 // Called for each new best line; the main thread sends its "info" line.
 void search_update_best(search_thread_t* thread);
+// The main thread sends one "info ... multipv K ..." line for each of its lines.
+void search_update_lines(search_thread_t* thread);
 // Brings the main thread's time, node total, speed and cpu up to date.
 void search_update_current();
 

@@ -163,19 +163,77 @@ static void pv_fill(search_thread_t* thread, const uint16_t pv[]) {
     trans_put(thread, board->key, move, TransDepthPV, ValueNoBoundLow, ValueNoBoundHigh);
 }
 
+// The window's lower end for the root move at index `searched` when `wanted` lines must
+// be exact: the wanted-th best exact score so far, or no bound while fewer are known.
+// Moves that failed low hold -ValueMate and never count.
+static int lines_alpha(const list_t* list, int searched, int wanted) {
+    if (searched < wanted) return -ValueMate;
+    int top[ListSize]; // the best `wanted` values, in decreasing order
+    int count = 0;
+    for (int i = 0; i < searched; i++) {
+        const int v = list->value[i];
+        int j;
+        if (count < wanted) {
+            j = count++;
+        } else if (v > top[wanted - 1]) {
+            j = wanted - 1;
+        } else {
+            continue;
+        }
+        for (; j > 0 && top[j - 1] < v; j--) top[j] = top[j - 1];
+        top[j] = v;
+    }
+    return count < wanted ? -ValueMate : top[wanted - 1];
+}
+
+// After the iteration's sort: the best lines into the thread's lines, and into the
+// table so that the next iteration starts each of them with its own moves.
+static void lines_keep(search_thread_t* thread, int depth, int searched) {
+    const list_t* list = &thread->root.list;
+    board_t* board = &thread->current.board;
+    search_lines_t& lines = thread->lines;
+    const int wanted = std::min(SearchInput.lines, list->size);
+    int count = 0;
+    for (int k = 0; k < wanted && list->value[k] > -ValueMate; k++) {
+        int i = 0;
+        while (i < searched && lines.root_move[i] != list->move[k]) i++;
+        if (i == searched) break;
+        lines.move[count] = list->move[k];
+        lines.value[count] = list->value[k];
+        pv_copy(lines.pv[count], lines.root_pv[i]);
+        count++;
+    }
+    lines.count = count;
+    lines.depth = depth;
+
+    if (!UseTrans) return;
+    undo_t undo[1];
+    for (int k = 1; k < count; k++) {
+        const int move = lines.pv[k][0];
+        move_do(board, move, undo);
+        pv_fill(thread, lines.pv[k] + 1);
+        move_undo(board, move, undo);
+    }
+}
+
 int search_full_root(search_thread_t* thread, int depth, bool full_window) {
     list_t* list = &thread->root.list;
     board_t* board = &thread->current.board;
     search_root_t& root = thread->root;
     search_best_t& best_line = thread->best;
+    search_lines_t& lines = thread->lines;
     count_node(thread);
     thread->check_countdown--;
 
     for (int i = 0; i < list->size; i++) list->value[i] = static_cast<int16_t>(ValueNone);
 
+    // With one line wanted the window rises with the best score; with more, with the
+    // score of the last of the wanted lines, so that each of them is exact.
+    const int wanted = SearchInput.lines;
     const bool single = board_is_check(board) && list->size == 1;
     int best = ValueNone;
     int alpha = -ValueMate;
+    int searched = 0;
     uint16_t child_pv[PvSize];
     undo_t undo[1];
 
@@ -187,24 +245,39 @@ int search_full_root(search_thread_t* thread, int depth, bool full_window) {
         root.move_count = list->size;
         search_update_root(thread);
 
+        if (wanted > 1 && !full_window) alpha = lines_alpha(list, i, wanted);
+
         const int new_depth = full_new_depth(depth, move, board, single, true);
         int v;
         move_do(board, move, undo);
-        if (full_window || i == 0) {
+        if (full_window || i == 0 || (wanted > 1 && alpha == -ValueMate)) {
             v = -full_search(thread, -ValueMate, -alpha, new_depth, 1, child_pv, NodePV);
         } else {
             v = -full_search(thread, -alpha - 1, -alpha, new_depth, 1, child_pv, NodeCut);
             if (v > alpha) {
-                root.best_changed = true;
-                root.easy = false;
-                root.stop_wanted = false;
+                if (wanted == 1) {
+                    root.best_changed = true;
+                    root.easy = false;
+                    root.stop_wanted = false;
+                }
                 search_update_root(thread);
                 v = -full_search(thread, -ValueMate, -alpha, new_depth, 1, child_pv, NodePV);
             }
         }
         move_undo(board, move, undo);
+        searched = i + 1;
 
         list->value[i] = static_cast<int16_t>(v > alpha ? std::min(v, ValueMate) : -ValueMate);
+        if (wanted > 1) {
+            lines.root_move[i] = static_cast<uint16_t>(move);
+            if (v > alpha) pv_cat(lines.root_pv[i], child_pv, move);
+            // A new best move among several lines: the same signal as with one.
+            if (i > 0 && !full_window && best != ValueNone && v > best) {
+                root.best_changed = true;
+                root.easy = false;
+                root.stop_wanted = false;
+            }
+        }
 
         if (v > best) {
             if (best == ValueNone || v > alpha) {
@@ -223,13 +296,14 @@ int search_full_root(search_thread_t* thread, int depth, bool full_window) {
             }
             best = v;
             if (v > alpha) {
-                if (!full_window) alpha = v;
+                if (!full_window && wanted == 1) alpha = v;
                 if (v >= ValueMate) break;
             }
         }
     }
 
     list_sort(list);
+    if (wanted > 1) lines_keep(thread, depth, searched);
 
     if (UseTrans && best >= -(ValueMate - 1) && best <= ValueMate - 1 &&
         move_is_ok(best_line.pv[0])) {

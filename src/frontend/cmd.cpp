@@ -220,6 +220,7 @@ const Command commands[] = {
     {"solve", cmd_solve},
     {"solveepd", cmd_solve},
     {"st", cmd_st},
+    {"strength", cmd_strength},
     {"switch", cmd_switch},
     {"test", cmd_test},
     {"time", cmd_time},

@@ -23,7 +23,7 @@ struct Command {
 };
 // "?" first, then alphabetical; ends with a record of nulls.
 extern const Command commands[];
-constexpr int CommandCount = 59;
+constexpr int CommandCount = 60;
 
 // Interprets inputstr (one user line).
 void parse_input();

@@ -98,6 +98,10 @@ const char* const helpstr[] = {
     " Sets the program to look N ply (half-moves) deep for every",
     " search it performs. If there is a checkmate or other condition",
     " that does not allow that depth, then it will not be ",
+    "strength N",
+    " Plays like a player rated N (800 to 2400): the lower N, the less it",
+    " looks ahead and the more it errs. 'strength off' plays at full strength;",
+    " 'strength' alone tells the setting.",
     "level MOVES MINUTES INCREMENT",
     " Sets time control to be MOVES in MINUTES with each move giving",
     " an INCREMENT (in seconds, i.e. Fischer-style clock).",
@@ -128,6 +132,7 @@ const char* const helpstr[] = {
     " eval [or score] - shows the evaluation per piece and overall",
     " game - shows moves in game history",
     " pin - shows pinned pieces",
+    " strength - shows the playing strength",
     " cores - shows the number of cores the engine uses",
     "test",
     " movelist - reads in an epd file and shows legal moves for its entries",
@@ -229,6 +234,10 @@ void cmd_show() {
         ShowGame();
     } else if (tokeneq(token[1], "pin")) {
         std::printf("'show pin' not currently supported\n");
+    } else if (tokeneq(token[1], "strength")) {
+        // The adapter knows the engine's setting, whether set here or in zeruzariz.ini.
+        SetDataToEngine("strength");
+        ExpectAnswerFromEngine(1);
     } else if (tokeneq(token[1], "cores")) {
         SetDataToEngine("cores");
         ExpectAnswerFromEngine(1);
@@ -291,6 +300,33 @@ void cmd_memory() {
         char message[64];
         std::snprintf(message, sizeof message, "memory %d\nmemory", megabytes);
         SetDataToEngine(message);
+    }
+}
+
+void cmd_strength() {
+    constexpr long EloMin = 800, EloMax = 2400;
+    const char* argument = token[1];
+    if (argument[0] == '\0') {
+        SetDataToEngine("strength");
+        ExpectAnswerFromEngine(1);
+        return;
+    }
+    if (std::strcmp(argument, "off") == 0) {
+        SetDataToEngine("strength off");
+        std::printf("Strength off: full strength\n");
+        return;
+    }
+    char* end = nullptr;
+    const long elo = std::strtol(argument, &end, 10);
+    if (end == argument || *end != '\0') {
+        std::printf("Invalid strength: %s (give 800 to 2400, or off)\n", argument);
+    } else if (elo < EloMin || elo > EloMax) {
+        std::printf("Strength out of range: %s (give 800 to 2400, or off)\n", argument);
+    } else {
+        char message[32];
+        std::snprintf(message, sizeof message, "strength %ld", elo);
+        SetDataToEngine(message);
+        std::printf("Strength %ld\n", elo);
     }
 }
 

@@ -27,6 +27,8 @@ void cmd_memory();
 void cmd_cores();
 void cmd_hash();
 void cmd_null();
+// "strength N" (800 to 2400) and "strength off": the computer's playing level.
+void cmd_strength();
 void cmd_book();
 void cmd_list();
 void cmd_rating();

@@ -51,18 +51,21 @@ class EngineOptionTest : public ::testing::Test {
 
 } // namespace
 
-TEST_F(EngineOptionTest, TableHoldsTwentyOneDeclaredEntriesWithDefaults) {
+TEST_F(EngineOptionTest, TableHoldsItsDeclaredEntriesWithDefaults) {
     int count = 0;
     for (const engine::option_t* opt = engine::Option; opt->name != nullptr; opt++) {
-        // The tablebase options are declared only when the build has libfathom.
+        // The tablebase options are declared only when the build has libfathom, and the
+        // levels' seed is for tests, not offered to GUIs.
         const bool tablebase = std::string(opt->name).rfind("Syzygy", 0) == 0;
-        EXPECT_EQ(opt->declared, !tablebase || engine::SyzygyBuilt) << opt->name;
+        EXPECT_EQ(opt->declared,
+                  (!tablebase || engine::SyzygyBuilt) && std::string(opt->name) != "Level Seed")
+            << opt->name;
         ASSERT_NE(opt->value, nullptr) << opt->name;
         EXPECT_STREQ(opt->value, opt->init) << opt->name;
         EXPECT_NE(opt->value, opt->init) << "value must be a private copy";
         if (opt->declared) count++;
     }
-    EXPECT_EQ(count, engine::SyzygyBuilt ? 25 : 21);
+    EXPECT_EQ(count, engine::SyzygyBuilt ? 28 : 24);
 }
 
 TEST_F(EngineOptionTest, SetIgnoresCaseAndRefusesUnknownNames) {
@@ -146,7 +149,7 @@ TEST_F(EngineOptionTest, ListShowsCurrentValuesInTableOrder) {
     engine::option_list();
     std::vector<std::string> lines = sent();
     // The four tablebase options follow when the build has libfathom.
-    ASSERT_EQ(lines.size(), engine::SyzygyBuilt ? 25u : 21u);
+    ASSERT_EQ(lines.size(), engine::SyzygyBuilt ? 28u : 24u);
     EXPECT_EQ(lines[0], "option name Hash type spin default 16 min 4 max 65536");
     EXPECT_EQ(lines[1], "option name Ponder type check default false");
     EXPECT_EQ(lines[3], "option name BookFile type string default book_small.bin");
@@ -155,13 +158,16 @@ TEST_F(EngineOptionTest, ListShowsCurrentValuesInTableOrder) {
     EXPECT_EQ(lines[10], "option name Futility Pruning type check default true");
     EXPECT_EQ(lines[19], "option name Passed Pawns type spin default 100 min 0 max 400");
     EXPECT_EQ(lines[20], "option name Threads type spin default 1 min 1 max 256");
+    EXPECT_EQ(lines[21], "option name MultiPV type spin default 1 min 1 max 256");
+    EXPECT_EQ(lines[22], "option name UCI_LimitStrength type check default false");
+    EXPECT_EQ(lines[23], "option name UCI_Elo type spin default 1500 min 800 max 2400");
 }
 
 TEST_F(EngineOptionTest, OverlongValueIsCutToOneLine) {
     engine::option_set("BookFile", std::string(20000, 'x').c_str());
     engine::option_list();
     std::vector<std::string> lines = sent();
-    ASSERT_EQ(lines.size(), engine::SyzygyBuilt ? 25u : 21u);
+    ASSERT_EQ(lines.size(), engine::SyzygyBuilt ? 28u : 24u);
     EXPECT_EQ(lines[3].size(), 4094u);
     EXPECT_EQ(lines[3].rfind("option name BookFile type string default xxx", 0), 0u);
     EXPECT_EQ(lines[4].rfind("option name NullMove Pruning", 0), 0u);
