@@ -406,11 +406,15 @@ void send_pv() {
     char predicted[SanSize];
     bool pondering = predicted_san(predicted, sizeof(predicted));
     long long nodes = static_cast<long long>(Uci.nodes);
-    // Tablebase hits, when the engine counts them, go after the nodes: xboard takes the
-    // last number before a tab for them.
-    char hits[32] = "";
-    if (Uci.tb_hits >= 0)
-        std::snprintf(hits, sizeof hits, " %lld\t", static_cast<long long>(Uci.tb_hits));
+    // Tablebase hits, when the engine counts them, go after the nodes as the third of the
+    // optional fields (selective depth, speed, hits), which a tab ends.
+    char hits[80] = "";
+    if (Uci.tb_hits >= 0) {
+        double nps = Uci.nps;
+        if (nps <= 0.0 && Uci.elapsed > 0.0) nps = static_cast<double>(nodes) / Uci.elapsed;
+        std::snprintf(hits, sizeof hits, " %d %.0f %lld\t", Uci.pv_seldepth, nps,
+                      static_cast<long long>(Uci.tb_hits));
+    }
     const char* gap = hits[0] != '\0' ? "" : " ";
 
     if (XB.post) {

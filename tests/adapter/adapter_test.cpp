@@ -38,13 +38,11 @@ TEST_F(AdapterXboard, FeaturesThenDoneOnceTheEngineIsReady) {
     xb("xboard");
     xb("protover 2");
     const Lines features = {
-        "feature done=0",      "feature analyze=1",  "feature colors=0",
-        "feature draw=1",      "feature ics=1",      "feature myname=\"VESK Chess\"",
-        "feature name=1",      "feature pause=0",    "feature ping=1",
-        "feature playother=1", "feature reuse=1",    "feature san=0",
-        "feature setboard=1",  "feature sigint=0",   "feature sigterm=0",
-        "feature time=1",      "feature usermove=1", "feature memory=1",
-        "feature smp=1",       "feature variants=\"normal\"",
+        "feature done=0", "feature analyze=1", "feature colors=0", "feature draw=1",
+        "feature ics=1", "feature myname=\"VESK Chess\"", "feature name=1", "feature pause=0",
+        "feature ping=1", "feature playother=1", "feature reuse=1", "feature san=0",
+        "feature setboard=1", "feature sigint=0", "feature sigterm=0", "feature time=1",
+        "feature usermove=1", "feature memory=1", "feature smp=1", "feature variants=\"normal\"",
         // The engine's options as it declared them, then the adapter's book.
         "feature option=\"Hash -spin 32 4 1024\"",
         "feature option=\"NullMove Pruning -combo Always /// *Fail High /// Never\"",
@@ -206,8 +204,8 @@ TEST_F(AdapterXboard, ThinkingScoresArePlainIntegers) {
     }
 }
 
-// Tablebase hits reported by the engine go between the nodes and a tab before the
-// line, where xboard reads them; without them the line is as before.
+// Tablebase hits reported by the engine go after the nodes as the last of the optional
+// fields (selective depth, speed, hits) and a tab; without them the line is as before.
 TEST_F(AdapterXboard, ThinkingLinesCarryTablebaseHits) {
     xb("new");
     xb("post");
@@ -215,8 +213,8 @@ TEST_F(AdapterXboard, ThinkingLinesCarryTablebaseHits) {
     engine_lines();
     eng("info depth 3 score cp 40 time 150 nodes 700 pv e7e5 g1f3 b8c6");
     EXPECT_EQ(xboard_lines(), Lines{"3 40 15 700 e5 Nf3 Nc6"});
-    eng("info depth 4 score cp 35 time 250 nodes 900 tbhits 12 pv e7e5 g1f3");
-    EXPECT_EQ(xboard_lines(), Lines{"4 35 25 900 12\te5 Nf3"});
+    eng("info depth 4 seldepth 7 score cp 35 time 250 nodes 900 nps 3600 tbhits 12 pv e7e5 g1f3");
+    EXPECT_EQ(xboard_lines(), Lines{"4 35 25 900 7 3600 12\te5 Nf3"});
     eng("bestmove e7e5");
     xboard_lines();
     // A new search counts again from none.
