@@ -6,6 +6,7 @@
 // output does not depend on which job took a game. The games go out in the input's order,
 // through a temporary file that is renamed into place at the end.
 #include "annotate.h"
+#include "main.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -1874,15 +1875,6 @@ class annotator_t {
     double last_progress_ = 0.0;
 };
 
-void model_init() {
-    util_init();
-    option_init();
-    square_init();
-    piece_init();
-    attack_init();
-    hash_init();
-}
-
 } // namespace
 
 bool annotate_wanted(int argc, char* argv[]) {
@@ -1899,7 +1891,7 @@ int annotate_main(int argc, char* argv[]) {
     settings_t settings;
     const int status = parse_command_line(argc, argv, &settings);
     if (status != 0) return status;
-    model_init();
+    adapter_tables_init();
     char path[4096];
     const ssize_t len = readlink("/proc/self/exe", path, sizeof path - 1);
     if (len > 0) {

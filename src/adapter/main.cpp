@@ -44,17 +44,21 @@ static void send_engine_option(const char* name, const char* value) {
     for (;;) engine_get(&Engine, line, sizeof(line));
 }
 
-int main_adapter(int argc, char* argv[]) {
-    (void)argc;
-    (void)argv;
-
-    Init = false;
+void adapter_tables_init() {
     util_init();
     option_init();
     square_init();
     piece_init();
     attack_init();
     hash_init();
+}
+
+int main_adapter(int argc, char* argv[]) {
+    (void)argc;
+    (void)argv;
+
+    Init = false;
+    adapter_tables_init();
     my_random_init();
 
     const char* option_file = option_get_string("OptionFile");

@@ -21,4 +21,8 @@ extern int CoreCount;
 // The adapter thread's whole life; does not return.
 int main_adapter(int argc, char* argv[]);
 
+// Fills the adapter's fixed tables and its options' defaults: what main_adapter does
+// first, and all the annotator needs of the adapter's board and notation code.
+void adapter_tables_init();
+
 } // namespace adapter
