@@ -185,7 +185,7 @@ TEST(UciLevel, LossAgainstTheFullStrengthMoveGrowsAsTheLevelFalls) {
     Engine e;
     const std::vector<int> levels = {1500, 1300, 1100, 800};
     std::map<int, double> loss;
-    constexpr int Seeds = 3;
+    constexpr int Seeds = 8;
     for (const char* fen : LossPositions) {
         const std::map<std::string, long> scores = move_scores(e, fen);
         ASSERT_FALSE(scores.empty()) << fen;
