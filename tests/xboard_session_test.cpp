@@ -719,7 +719,10 @@ TEST_F(ProgramXboard, LevelEndsAFixedTimePerMoveAndStAfterItSetsOne) {
         {{}, "go movetime 2000 depth 2"},
         {{"level 40 0:05 0"}, "go wtime 5000 btime 5000 movestogo 40 depth 2"},
         {{"st 3"}, "go movetime 3000 depth 2"},
-        {{"level 0 5 2"}, "go wtime 5000 btime 5000 winc 2000 binc 2000 depth 2"},
+        // A level without "time" after it starts the clocks at its base time.
+        {{"level 0 5 2"}, "go wtime 300000 btime 300000 winc 2000 binc 2000 depth 2"},
+        {{"level 0 5 2", "time 500", "otim 700"},
+         "go wtime 7000 btime 5000 winc 2000 binc 2000 depth 2"},
         {{"st 1", "level 0 5 0", "st 4"}, "go movetime 4000 depth 2"},
     };
     for (const auto& step : steps) {

@@ -77,6 +77,13 @@ static void xb_reset() {
     XB.done_sent = false;
 }
 
+// A GUI sends "time" and "otim" before each move, but the console never does: without this
+// its engine would plan every move on the clocks' first 300 s whatever the time control.
+static void xb_clocks_start() {
+    XB.my_time = XB.base;
+    XB.opp_time = XB.base;
+}
+
 static void state_reset() {
     State.mode = WAIT;
     State.computer[ColourNone] = false;
@@ -923,11 +930,13 @@ void adapter_xboard_line(const char line[]) {
         XB.mps = int_of(Star[0]);
         XB.base = number_of(Star[1]) * 60.0 + number_of(Star[2]);
         XB.inc = number_of(Star[3]);
+        xb_clocks_start();
     } else if (match(text, "level * * *")) {
         XB.st_set = false;
         XB.mps = int_of(Star[0]);
         XB.base = number_of(Star[1]) * 60.0;
         XB.inc = number_of(Star[2]);
+        xb_clocks_start();
     } else if (match(text, "name *")) {
         my_string_set(&XB.opp_name, Star[0]);
     } else if (match(text, "new")) {
@@ -941,6 +950,7 @@ void adapter_xboard_line(const char line[]) {
         XB.sd_set = false;
         XB.opp_computer = false;
         my_string_set(&XB.opp_name, "<empty>");
+        xb_clocks_start();
         board_update();
         mess();
         uci_send_ucinewgame(&Uci);

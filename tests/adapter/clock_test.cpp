@@ -136,6 +136,23 @@ TEST_F(AdapterClock, SessionsOfTheWhiteSideWithAnIncrement) {
     });
 }
 
+// The console sends "level" but never "time" or "otim": the clocks start at the level's base
+// time, with the time control and again with each new game.
+TEST_F(AdapterClock, LevelWithoutTimeStartsTheClocksAtItsBase) {
+    xb("new");
+    xb("level 40 1 0");
+    play({
+        {{W[0]}, "go wtime 60000 btime 60000 movestogo 40", 1.5, B[0], 58.5},
+        {{W[1]}, "go wtime 60000 btime 58500 movestogo 39", 2.0, B[1], 56.5},
+        {{"new", W[0]}, "go wtime 60000 btime 60000 movestogo 40", 0.5, B[0], 59.5},
+        {{"level 0 2 1", W[1]},
+         "go wtime 120000 btime 120000 winc 1000 binc 1000",
+         1.0,
+         B[1],
+         120.0},
+    });
+}
+
 // A fixed time per move: the clocks stay out of the "go" line whatever xboard
 // says about them.
 TEST_F(AdapterClock, FixedTimePerMoveLeavesTheClocksOut) {
