@@ -416,11 +416,18 @@ TEST(Annotate, TheNumberOfJobsDoesNotChangeTheOutput) {
 
 TEST(Annotate, GraphsAreWellFormedAndConvert) {
     Scratch s;
-    const std::string in = s.write("in.pgn", std::string(BlunderGame) + "\n" + MixedGames);
+    // A player's name longer than any line of the graph's own text.
+    const std::string long_name(600, 'W');
+    const std::string long_named = "[Event \"Long name\"]\n[White \"" + long_name +
+                                   "\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 *\n";
+    const std::string in =
+        s.write("in.pgn", std::string(BlunderGame) + "\n" + MixedGames + "\n" + long_named);
     Outcome r =
         run({"--annotate", in, "-o", s.path("out.pgn"), "--depth", "2", "--svg", s.path("graphs")});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (int g = 1; g <= 4; ++g) {
+    EXPECT_NE(read_file(s.path("graphs/game-0005.svg")).find("<title>" + long_name + " - B, *"),
+              std::string::npos);
+    for (int g = 1; g <= 5; ++g) {
         const std::string svg = s.path("graphs/game-000" + std::to_string(g) + ".svg");
         ASSERT_TRUE(exists(svg)) << svg;
         const std::string text = read_file(svg);
@@ -432,7 +439,7 @@ TEST(Annotate, GraphsAreWellFormedAndConvert) {
     EXPECT_NE(blunder.find(">5</text>"), std::string::npos); // a move number on the axis
     for (const char* tool : {"/usr/bin/xmllint", "/usr/bin/rsvg-convert"})
         if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
-    for (int g = 1; g <= 4; ++g) {
+    for (int g = 1; g <= 5; ++g) {
         const std::string svg = s.path("graphs/game-000" + std::to_string(g) + ".svg");
         Process lint({"--noout", svg}, {"/usr/bin/xmllint", "", {}});
         lint.close_input();

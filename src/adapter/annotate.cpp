@@ -215,12 +215,26 @@ std::string tag_escape(const std::string& in) {
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
+    // Sized to the text: a long player name in a graph's title must not cut the element.
     char text[512];
-    va_list ap;
+    va_list ap, again;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_copy(again, ap);
+    const int n = std::vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    return text;
+    if (n < 0) {
+        va_end(again);
+        return std::string();
+    }
+    if (size_t(n) < sizeof text) {
+        va_end(again);
+        return std::string(text, size_t(n));
+    }
+    std::string out(size_t(n) + 1, '\0');
+    std::vsnprintf(&out[0], out.size(), fmt, again);
+    va_end(again);
+    out.resize(size_t(n));
+    return out;
 }
 
 // --- Cutting the file into games: a game ends where a tag section begins after movetext
@@ -1615,6 +1629,7 @@ class annotator_t {
                 message("%s:%d: game %ld is larger than %zu MB and is left out",
                         settings_.input.c_str(), game.first_line, game.number, MaxGameBytes >> 20);
                 ++copied_;
+                ++games_done_;
                 ready_[game.number] = "";
                 continue;
             }
@@ -1622,6 +1637,7 @@ class annotator_t {
                 message("%s:%d: game %ld: %s; the game is copied unchanged",
                         settings_.input.c_str(), game.error_line, game.number, game.error.c_str());
                 ++copied_;
+                ++games_done_;
                 std::string raw = game.raw;
                 if (!raw.empty() && raw.back() != '\n') raw += '\n';
                 ready_[game.number] = raw + "\n";
