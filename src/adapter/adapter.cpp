@@ -55,6 +55,22 @@ static const char* bool_text(bool value) {
     return value ? "true" : "false";
 }
 
+// A GUI sends "time" and "otim" before each move, but the console never does: without this
+// its engine would plan every move on the clocks' first 300 s whatever the time control.
+static void xb_clocks_start() {
+    XB.my_time = XB.base;
+    XB.opp_time = XB.base;
+}
+
+// A time control ends a fixed time per move: the clocks count again, from its base.
+static void xb_time_control(int mps, double base, double inc) {
+    XB.st_set = false;
+    XB.mps = mps;
+    XB.base = base;
+    XB.inc = inc;
+    xb_clocks_start();
+}
+
 static void xb_reset() {
     XB.analyse = false;
     XB.opp_computer = false;
@@ -72,16 +88,8 @@ static void xb_reset() {
     XB.st_time = 5.0;
     XB.sd_set = false;
     XB.sd_depth = 127;
-    XB.my_time = 300.0;
-    XB.opp_time = 300.0;
+    xb_clocks_start();
     XB.done_sent = false;
-}
-
-// A GUI sends "time" and "otim" before each move, but the console never does: without this
-// its engine would plan every move on the clocks' first 300 s whatever the time control.
-static void xb_clocks_start() {
-    XB.my_time = XB.base;
-    XB.opp_time = XB.base;
 }
 
 static void state_reset() {
@@ -925,18 +933,10 @@ void adapter_xboard_line(const char line[]) {
         }
     } else if (match(text, "ics *")) {
     } else if (match(text, "level * *:* *")) {
-        // A time control ends a fixed time per move: the clocks count again.
-        XB.st_set = false;
-        XB.mps = int_of(Star[0]);
-        XB.base = number_of(Star[1]) * 60.0 + number_of(Star[2]);
-        XB.inc = number_of(Star[3]);
-        xb_clocks_start();
+        xb_time_control(int_of(Star[0]), number_of(Star[1]) * 60.0 + number_of(Star[2]),
+                        number_of(Star[3]));
     } else if (match(text, "level * * *")) {
-        XB.st_set = false;
-        XB.mps = int_of(Star[0]);
-        XB.base = number_of(Star[1]) * 60.0;
-        XB.inc = number_of(Star[2]);
-        xb_clocks_start();
+        xb_time_control(int_of(Star[0]), number_of(Star[1]) * 60.0, number_of(Star[2]));
     } else if (match(text, "name *")) {
         my_string_set(&XB.opp_name, Star[0]);
     } else if (match(text, "new")) {
