@@ -215,25 +215,23 @@ std::string tag_escape(const std::string& in) {
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
-    // Sized to the text: a long player name in a graph's title must not cut the element.
-    char text[512];
+    // Sized to the text: a long player name in a graph's title must not cut the element. Most
+    // texts are short, so the first try goes to the stack.
     va_list ap, again;
     va_start(ap, fmt);
     va_copy(again, ap);
+    char text[512];
     const int n = std::vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    if (n < 0) {
-        va_end(again);
-        return std::string();
+    std::string out;
+    if (n > 0 && size_t(n) < sizeof text) {
+        out.assign(text, size_t(n));
+    } else if (n > 0) {
+        out.resize(size_t(n) + 1);
+        std::vsnprintf(&out[0], out.size(), fmt, again);
+        out.resize(size_t(n));
     }
-    if (size_t(n) < sizeof text) {
-        va_end(again);
-        return std::string(text, size_t(n));
-    }
-    std::string out(size_t(n) + 1, '\0');
-    std::vsnprintf(&out[0], out.size(), fmt, again);
     va_end(again);
-    out.resize(size_t(n));
     return out;
 }
 
